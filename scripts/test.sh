@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Builds KORVEX with its tests and runs every test.
+#   scripts/test.sh            normal build in build/
+#   scripts/test.sh sanitize   AddressSanitizer + UBSan build in build-sanitize/
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh
+
+mode=${1:-normal}
+jobs=$(nproc 2>/dev/null || echo 2)
+case "$mode" in
+  normal)
+    dir=build
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DKORVEX_WERROR=ON ;;
+  sanitize)
+    dir=build-sanitize
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON -DKORVEX_WERROR=ON -DKORVEX_SANITIZE=ON
+    export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1
+    export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ;;
+  *) echo "usage: scripts/test.sh [normal|sanitize]" >&2; exit 2 ;;
+esac
+cmake --build "$dir" -j "$jobs"
+ctest --test-dir "$dir" -j "$jobs" --output-on-failure

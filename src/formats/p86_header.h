@@ -1,0 +1,36 @@
+// The .P86 bank header: "PCM86 DATA", 0x0A, 0x00, the version, a 24-bit
+// total size, then 256 slots of a 24-bit start (from the start of the file)
+// and a 24-bit size. The PCM data follow from offset 1552.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace korvex {
+
+class File;
+
+inline constexpr std::size_t kP86HeaderBytes = 1552;
+inline constexpr std::size_t kP86VersionOffset = 12;
+inline constexpr std::size_t kP86TotalSizeOffset = 13;
+inline constexpr std::size_t kP86SlotsOffset = 16;
+inline constexpr std::size_t kP86SlotBytes = 6;
+inline constexpr std::size_t kP86SlotCount = 256;
+inline constexpr std::uint32_t kP86MaxValue = 0xFFFFFF;
+
+struct P86Slot {
+  std::uint32_t start = 0;  // 0 to 16,777,215
+  std::uint32_t size = 0;   // 0: no tone
+};
+
+void init_p86_header(std::span<std::uint8_t> header);
+P86Slot get_p86_slot(std::span<const std::uint8_t> header, std::size_t n);
+void put_p86_slot(std::span<std::uint8_t> header, std::size_t n, const P86Slot& slot);
+
+// Checks the magic, then the version (1 or 2); fails with ERR_BAD_P86.
+void check_p86_header(std::span<const std::uint8_t> header);
+
+// Reads the 1552 header bytes from the start of `bank` and checks them.
+void load_p86_header(std::span<std::uint8_t> header, File& bank);
+
+}  // namespace korvex

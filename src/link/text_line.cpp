@@ -1,0 +1,73 @@
+#include "link/text_line.h"
+
+#include "platform/file.h"
+#include "shell/errors.h"
+
+namespace korvex {
+namespace {
+
+bool is_space(char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+std::size_t skip_spaces(std::string_view text, std::size_t i) {
+  while (i < text.size() && is_space(text[i])) ++i;
+  return i;
+}
+
+std::uint32_t parse_hex(std::string_view text) {
+  std::size_t i = skip_spaces(text, 0);
+  if (i < text.size() && text[i] == '-') return 0;
+  if (i < text.size() && text[i] == '+') ++i;
+  // A 0x prefix counts only with a digit behind it; "0xG" is the number 0.
+  if (i + 2 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X') &&
+      hex_digit(text[i + 2]) >= 0) {
+    i += 2;
+  }
+  std::uint64_t value = 0;
+  for (; i < text.size() && hex_digit(text[i]) >= 0; ++i) {
+    value = value * 16 + static_cast<std::uint64_t>(hex_digit(text[i]));
+    if (value > 0xFFFFFFFFULL) value = 0x100000000ULL;  // saturates; stays above the limit
+  }
+  return value > 0xFFFFFFFFULL ? 0xFFFFFFFFU : static_cast<std::uint32_t>(value);
+}
+
+std::uint32_t parse_decimal(std::string_view text) {
+  std::size_t i = skip_spaces(text, 0);
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  std::uint32_t value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    value = value * 10U + static_cast<std::uint32_t>(text[i] - '0');
+  }
+  return negative ? 0U - value : value;
+}
+
+}  // namespace
+
+bool read_text_line(FileReader& file, std::string& line, std::size_t limit) {
+  line.clear();
+  while (true) {
+    const int c = file.get();
+    if (c < 0) {
+      if (file.failed()) fatal_error(ERR_READ);
+      return line.empty();
+    }
+    if (c == 0x00 || c == 0x0A || c == 0x1A) return false;
+    if (line.size() >= limit) return false;
+    if (c == 0x0D) continue;
+    line.push_back(static_cast<char>(c));
+  }
+}
+
+std::uint32_t parse_number(std::string_view text) {
+  if (!text.empty() && text.front() == '$') return parse_hex(text.substr(1));
+  return parse_decimal(text);
+}
+
+}  // namespace korvex

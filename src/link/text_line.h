@@ -1,0 +1,25 @@
+// Text lines of list files and the numbers in them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace korvex {
+
+class FileReader;
+
+// Reads one line of at most `limit` characters into `line`. A line ends at
+// LF, NUL, Ctrl-Z or the end of the file; a CR is dropped wherever it
+// stands, so DOS and Unix lists read alike. Once `limit` characters are
+// stored, the next byte is consumed and lost. Returns true only when the
+// file was at its end and nothing was stored. A failed read ends with
+// ERR_READ.
+bool read_text_line(FileReader& file, std::string& line, std::size_t limit);
+
+// The 32-bit value at the head of `text`: decimal (sign allowed, growing
+// modulo 2^32), or hexadecimal when the very first character is '$' (a
+// leading '-' gives 0, more than 32 bits give 0xFFFFFFFF). No number: 0.
+std::uint32_t parse_number(std::string_view text);
+
+}  // namespace korvex

@@ -1,0 +1,162 @@
+#include "platform/console.h"
+
+#include <array>
+#include <cstdio>
+
+#include "platform/env.h"
+
+namespace korvex {
+namespace {
+
+char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = ascii_lower(c);
+  return out;
+}
+
+bool locale_is_utf8(std::string_view locale) {
+  const auto dot = locale.find('.');
+  if (dot == std::string_view::npos) return false;
+  auto codeset = locale.substr(dot + 1);
+  codeset = codeset.substr(0, codeset.find('@'));
+  const std::string name = lower(codeset);
+  return name == "utf-8" || name == "utf8";
+}
+
+// The four colour escapes of the tool's texts; NO_COLOR drops just these.
+constexpr std::array<std::string_view, 4> kColorEscapes = {"\033[31m", "\033[33m", "\033[36m",
+                                                           "\033[37m"};
+
+std::string strip_colors(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    bool matched = false;
+    for (const auto escape : kColorEscapes) {
+      if (text.substr(i, escape.size()) == escape) {
+        i += escape.size();
+        matched = true;
+        break;
+      }
+    }
+    if (!matched) out.push_back(text[i++]);
+  }
+  return out;
+}
+
+// Decodes one UTF-8 sequence at text[i]; the tool's texts are well formed,
+// anything else is taken byte by byte.
+char32_t next_code_point(std::string_view text, std::size_t& i) {
+  const auto lead = static_cast<unsigned char>(text[i]);
+  int extra = 0;
+  char32_t cp = lead;
+  if (lead >= 0xF0) {
+    extra = 3;
+    cp = lead & 0x07;
+  } else if (lead >= 0xE0) {
+    extra = 2;
+    cp = lead & 0x0F;
+  } else if (lead >= 0xC0) {
+    extra = 1;
+    cp = lead & 0x1F;
+  }
+  if (extra == 0 || i + extra >= text.size()) {
+    ++i;
+    return lead;
+  }
+  for (int k = 1; k <= extra; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+  i += 1 + extra;
+  return cp;
+}
+
+}  // namespace
+
+ConsoleOptions console_options_from(const ConsoleEnvironment& env) {
+  ConsoleOptions options;
+  options.color = !(env.no_color && !env.no_color->empty());
+
+  std::optional<Charset> chosen;
+  if (env.korvex_charset) {
+    const std::string name = lower(*env.korvex_charset);
+    if (name == "utf-8" || name == "utf8") chosen = Charset::Utf8;
+    if (name == "sjis" || name == "shift_jis" || name == "cp932") chosen = Charset::ShiftJis;
+  }
+  if (!chosen) {
+    chosen = Charset::ShiftJis;
+    for (const auto* value : {&env.lc_all, &env.lc_ctype, &env.lang}) {
+      if (!*value || (*value)->empty()) continue;
+      if (locale_is_utf8(**value)) chosen = Charset::Utf8;
+      break;
+    }
+  }
+  options.charset = *chosen;
+  return options;
+}
+
+ConsoleOptions console_options_from_environment() {
+  ConsoleEnvironment env;
+  env.korvex_charset = get_env("KORVEX_CHARSET");
+  env.lc_all = get_env("LC_ALL");
+  env.lc_ctype = get_env("LC_CTYPE");
+  env.lang = get_env("LANG");
+  env.no_color = get_env("NO_COLOR");
+  return console_options_from(env);
+}
+
+std::string encode_shift_jis(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    const char32_t cp = next_code_point(utf8, i);
+    if (cp < 0x80) {
+      out.push_back(static_cast<char>(cp));
+      continue;
+    }
+    const auto code = shift_jis_code(cp);
+    if (!code) {
+      out.push_back('?');
+      continue;
+    }
+    if (*code > 0xFF) out.push_back(static_cast<char>(*code >> 8));
+    out.push_back(static_cast<char>(*code & 0xFF));
+  }
+  return out;
+}
+
+void Console::text(std::string_view utf8) {
+  const std::string shown = options_.color ? std::string(utf8) : strip_colors(utf8);
+  if (options_.charset == Charset::Utf8) {
+    emit(shown);
+    return;
+  }
+  emit(encode_shift_jis(shown));
+}
+
+void Console::bytes(std::string_view raw) { emit(raw); }
+
+void Console::field12(std::string_view raw) {
+  std::string field(raw.substr(0, 12));
+  field.resize(12, ' ');
+  emit(field);
+}
+
+StdoutConsole::~StdoutConsole() { flush(); }
+
+void StdoutConsole::emit(std::string_view encoded) {
+  pending_.append(encoded);
+  // Whole lines go out at once, so progress shows as it happens.
+  if (pending_.find('\n') != std::string::npos || pending_.size() >= 4096) flush();
+}
+
+void StdoutConsole::flush() {
+  if (pending_.empty()) return;
+  std::fwrite(pending_.data(), 1, pending_.size(), stdout);
+  std::fflush(stdout);
+  pending_.clear();
+}
+
+}  // namespace korvex

@@ -1,0 +1,88 @@
+// The console: every text the tool shows goes through here. Fixed texts are
+// kept in UTF-8 and encoded on the way out (Shift-JIS by default, UTF-8 on
+// request); file names and other outside bytes pass through untouched.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace korvex {
+
+enum class Charset { ShiftJis, Utf8 };
+
+struct ConsoleOptions {
+  Charset charset = Charset::ShiftJis;
+  bool color = true;
+};
+
+// Reads KORVEX_CHARSET, LC_ALL, LC_CTYPE, LANG and NO_COLOR from the
+// environment. Locale names are looked at as plain strings, so the choice
+// does not depend on which locales the machine has installed.
+ConsoleOptions console_options_from_environment();
+
+// The same decision over given values, for tests (nullopt = variable unset).
+struct ConsoleEnvironment {
+  std::optional<std::string> korvex_charset, lc_all, lc_ctype, lang, no_color;
+};
+ConsoleOptions console_options_from(const ConsoleEnvironment& env);
+
+// Encodes UTF-8 text as code page 932. A character outside the tool's own
+// texts has no entry and becomes '?'.
+std::string encode_shift_jis(std::string_view utf8);
+
+// Looks one code point up in the table of the tool's characters.
+std::optional<std::uint16_t> shift_jis_code(char32_t code_point);
+
+class Console {
+ public:
+  explicit Console(ConsoleOptions options) : options_(options) {}
+  virtual ~Console() = default;
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  // A fixed text of the tool (UTF-8, may hold colour escapes).
+  void text(std::string_view utf8);
+  // Outside bytes (a file name): shown as they are.
+  void bytes(std::string_view raw);
+  // "%-12.12s": the bytes cut to 12 and padded with blanks to 12.
+  void field12(std::string_view raw);
+
+  virtual void flush() {}
+
+ protected:
+  virtual void emit(std::string_view encoded) = 0;
+
+ private:
+  ConsoleOptions options_;
+};
+
+// The process's standard output.
+class StdoutConsole final : public Console {
+ public:
+  explicit StdoutConsole(ConsoleOptions options) : Console(options) {}
+  ~StdoutConsole() override;
+  void flush() override;
+
+ protected:
+  void emit(std::string_view encoded) override;
+
+ private:
+  std::string pending_;
+};
+
+// Collects the output in memory (tests, fuzzing).
+class StringConsole final : public Console {
+ public:
+  explicit StringConsole(ConsoleOptions options = {}) : Console(options) {}
+  const std::string& output() const { return output_; }
+
+ protected:
+  void emit(std::string_view encoded) override { output_.append(encoded); }
+
+ private:
+  std::string output_;
+};
+
+}  // namespace korvex

@@ -1,0 +1,14 @@
+#include "platform/env.h"
+
+#include <cstdlib>
+
+namespace korvex {
+
+std::optional<std::string> get_env(const std::string& name) {
+  if (name.empty()) return std::nullopt;
+  const char* value = std::getenv(name.c_str());
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+}  // namespace korvex

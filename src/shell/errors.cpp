@@ -1,0 +1,42 @@
+#include "shell/errors.h"
+
+#include "platform/console.h"
+#include "shell/messages.h"
+
+namespace korvex {
+
+std::string_view error_message(ErrorCode code) {
+  switch (code) {
+    case ERR_OPEN: return msg::kErrOpen;
+    case ERR_READ: return msg::kErrRead;
+    case ERR_WRITE: return msg::kErrWrite;
+    case ERR_SAME_FILE: return msg::kErrSameFile;
+    case ERR_LIST_SYNTAX: return msg::kErrListSyntax;
+    case ERR_BAD_PZI: return msg::kErrBadPzi;
+    case ERR_BAD_P86: return msg::kErrBadP86;
+    case ERR_P86_OVERFLOW: return msg::kErrP86Overflow;
+  }
+  return {};
+}
+
+void fatal_error(ErrorCode code, Detail detail) { throw FatalError{code, std::move(detail)}; }
+
+void print_error_line(Console& console, const FatalError& error) {
+  console.text(msg::kErrorPrefix);
+  console.text(error_message(error.code));
+  console.text(":");
+  if (error.detail.is_text) {
+    console.text(error.detail.value);
+  } else {
+    console.bytes(error.detail.value);
+  }
+  console.text("\n");
+}
+
+void warn(Console& console, std::string_view message) {
+  console.text(msg::kWarningPrefix);
+  console.text(message);
+  console.text("\n");
+}
+
+}  // namespace korvex

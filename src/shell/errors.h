@@ -1,0 +1,49 @@
+// The one way a run fails: fatal_error throws a FatalError, the shell prints
+// its line and ends with status 1 while open files close through their
+// owners. Partly written output stays on disk as it got.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace korvex {
+
+class Console;
+
+enum class ErrorCode {
+  ERR_OPEN = 0,
+  ERR_READ = 1,
+  ERR_WRITE = 2,
+  ERR_SAME_FILE = 3,
+  ERR_LIST_SYNTAX = 4,
+  ERR_BAD_PZI = 5,
+  ERR_BAD_P86 = 6,
+  ERR_P86_OVERFLOW = 7,
+};
+using enum ErrorCode;
+
+// What follows the colon of the error line: a file name (bytes shown as
+// they are), a reason (a fixed text of the tool), or nothing.
+struct Detail {
+  std::string value;
+  bool is_text = false;
+  static Detail file(std::string_view name) { return {std::string(name), false}; }
+  static Detail reason(std::string_view text) { return {std::string(text), true}; }
+};
+
+struct FatalError {
+  ErrorCode code;
+  Detail detail;
+};
+
+std::string_view error_message(ErrorCode code);
+
+[[noreturn]] void fatal_error(ErrorCode code, Detail detail = {});
+
+// "\n\033[31mError:\033[37m%s:%s\n"
+void print_error_line(Console& console, const FatalError& error);
+
+// "\033[33mWarning:\033[37m%s\n"; the run goes on.
+void warn(Console& console, std::string_view message);
+
+}  // namespace korvex

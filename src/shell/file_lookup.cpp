@@ -1,0 +1,68 @@
+#include "shell/file_lookup.h"
+
+#include "platform/env.h"
+
+namespace korvex {
+
+PathParts split_path(std::string_view path) {
+  PathParts parts;
+  while (!path.empty() && path.front() == ' ') path.remove_prefix(1);
+  const bool has_drive = path.size() >= 2 && path[1] == ':' &&
+                         ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+  if (has_drive) {
+    parts.drive = std::string(path.substr(0, 2));
+    path.remove_prefix(2);
+  }
+  const auto separator = path.find_last_of("\\/");
+  std::string_view final_component = path;
+  if (separator != std::string_view::npos) {
+    parts.directory = std::string(path.substr(0, separator + 1));
+    final_component = path.substr(separator + 1);
+  }
+  const auto dot = final_component.rfind('.');
+  const bool dots_only = final_component == "." || final_component == "..";
+  std::string_view name = final_component;
+  if (dot != std::string_view::npos && !dots_only) {
+    parts.has_extension = true;
+    parts.extension = std::string(final_component.substr(dot).substr(0, 4));
+    name = final_component.substr(0, dot);
+  }
+  parts.name = std::string(name.substr(0, 8));
+  return parts;
+}
+
+std::string display_name(std::string_view path) {
+  const PathParts parts = split_path(path);
+  return parts.name + parts.extension;
+}
+
+std::vector<std::string> search_candidates(std::string_view file_name,
+                                           const std::optional<std::string>& search_path,
+                                           std::string_view default_ext) {
+  std::string working_name(file_name);
+  if (!split_path(file_name).has_extension) working_name += default_ext;
+  std::vector<std::string> candidates{working_name};
+  if (!search_path) return candidates;
+  std::string_view rest = *search_path;
+  while (true) {
+    const auto semicolon = rest.find(';');
+    candidates.push_back(std::string(rest.substr(0, semicolon)) + "\\" + working_name);
+    if (semicolon == std::string_view::npos) break;
+    rest.remove_prefix(semicolon + 1);
+  }
+  return candidates;
+}
+
+LookupResult open_with_search(std::string_view file_name, std::string_view env_var,
+                              std::string_view default_ext) {
+  const auto search_path = env_var.empty() ? std::nullopt : get_env(std::string(env_var));
+  LookupResult result;
+  for (const auto& candidate : search_candidates(file_name, search_path, default_ext)) {
+    result.display_name = display_name(candidate);
+    result.file = File::open_read(candidate);
+    if (result.file) break;
+  }
+  return result;
+}
+
+}  // namespace korvex

@@ -1,0 +1,47 @@
+// Finding input files: a default extension for a name without one, the
+// current directory first, then each directory of a search path held in an
+// environment variable ("PVI", "PMD", "FPD"), entries separated by ';'.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/file.h"
+
+namespace korvex {
+
+struct PathParts {
+  std::string drive;      // "A:" or empty
+  std::string directory;  // up to and including the last separator
+  std::string name;       // at most 8 characters
+  std::string extension;  // at most 4 characters, dot included
+  bool has_extension = false;
+};
+
+// Leading blanks are skipped; '\' and '/' separate directories; "." and ".."
+// have no extension; a name ending in '.' has the lone dot as extension.
+PathParts split_path(std::string_view path);
+
+// Name and extension of a path, without drive or directory.
+std::string display_name(std::string_view path);
+
+// The paths tried for `file_name`, in order: the name (with `default_ext`
+// when it has no extension), then each entry of `search_path` followed by a
+// backslash and that name. An empty entry gives the root directory.
+std::vector<std::string> search_candidates(std::string_view file_name,
+                                           const std::optional<std::string>& search_path,
+                                           std::string_view default_ext);
+
+struct LookupResult {
+  std::optional<File> file;
+  // Of the path opened, or of the last path tried when none opened.
+  std::string display_name;
+};
+
+// `env_var` empty: the current directory only.
+LookupResult open_with_search(std::string_view file_name, std::string_view env_var,
+                              std::string_view default_ext);
+
+}  // namespace korvex

@@ -1,0 +1,70 @@
+// Every fixed text the tool shows, in UTF-8; the console encodes them.
+// Format strings of the original are split where a file name is inserted:
+// "%-12.12sをオープンします。\n" is a 12-column name field followed by
+// kOpening.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+namespace korvex::msg {
+
+#define KORVEX_MESSAGES(X)                                                                  \
+  X(kBannerName, "Korvex 'KORVEX.EXE' ver.")                                                \
+  X(kBannerVersion, "1.0b\n")                                                               \
+  X(kBannerCredit, "Copyright (C) 1995 The Korvex Authors")                                 \
+  X(kBannerDate, ",97/02/18\n")                                                             \
+  X(kUsage1, "\n\033[36musage\033[37m : KORVEX {command} {Filename}\n")                      \
+  X(kUsage2, "command L\tLink\t\t\t(.LFI/.LZI)\n")                                          \
+  X(kUsage3,                                                                                \
+    "\tI\tInformaition\t\t(.PZI)\n\tU\tUnlink .PZI -> .PC8\t(.PZI)\n\tUF\tUnlink .PZI -> "  \
+    ".FPV\t(.PZI)\n\tC\tConvert .P86 -> .PZI\t(.P86)\n\tCZ\tConvert .PZI -> .P86\t(.PZI)\n") \
+  X(kNoWorkMemory, "ワークメモリが確保できません。\n")                                      \
+  X(kDone, "終了しました。\n")                                                              \
+  X(kErrorPrefix, "\n\033[31mError:\033[37m")                                               \
+  X(kWarningPrefix, "\033[33mWarning:\033[37m")                                             \
+  X(kErrOpen, "ファイルオープンができません。")                                             \
+  X(kErrRead, "ファイルが読み込めません。")                                                 \
+  X(kErrWrite, "ファイルが書き込めません。")                                                \
+  X(kErrSameFile, "入力ファイルと同じファイルには出力できません。")                         \
+  X(kErrListSyntax, ".LZIの書式が間違っています。")                                         \
+  X(kErrBadPzi, ".PZIファイルが正しくありません。")                                         \
+  X(kErrBadP86, ".P86ファイルが正しくありません。")                                         \
+  X(kErrP86Overflow, ".P86のサイズをオーバーしてしまいます。")                              \
+  X(kOpening, "をオープンします。\n")                                                       \
+  X(kCreating, "を作成します。\n")                                                          \
+  X(kLinking, "をリンクします。\n")                                                         \
+  X(kPziNotPzi, ".PZIフォーマットではありません。")                                         \
+  X(kPziBadVersion, "このバージョンの.PZIは対応してません。")                               \
+  X(kP86NotP86, ".P86フォーマットではありません。")                                         \
+  X(kP86BadVersion, "このバージョンの.P86は対応してません。")                               \
+  X(kP86StartInHeader, "音色データの位置がヘッダーの中を指しています。")                    \
+  X(kP86HighTonesDropped, "音色番号１２８～２５５は変換されません。")                       \
+  X(kLziToneRange, "音色番号は０～１２７までです。")                                        \
+  X(kLziToneTwice, "音色番号が重複してます。")                                              \
+  X(kLziNoEquals, "'='がありません。")                                                      \
+  X(kLziPcmForm, "PCM形式は /PN , /PP です。")                                              \
+  X(kLziBadValue, "値が正しくありません。")                                                 \
+  X(kLziBadRate, "再生レート指定が不正です。")                                              \
+  X(kLziBadOption, "オプションが異常です。")                                                \
+  X(kLziNoFileName, "ファイル名がありません。")                                             \
+  X(kLziNoLoopEnd, "ループ終了位置がありません。")                                          \
+  X(kFpvRateUnsupported, ".FPV非対応の再生レート指定です。16.54kHzとして処理します。")      \
+  X(kFpvRateCodeUnknown, ".FPVの再生レート番号が不正です。16.54kHzとして処理します。")      \
+  X(kFpvOver32k, "PCMの大きさが 32KB をこします。正常な .FPV ではなくなります。")           \
+  X(kPziHeaderBuilding, "ＰＺＩヘッダー作成中")                                             \
+  X(kP86HeaderBuilding, "Ｐ８６ヘッダー作成中\n")                                           \
+  X(kConvertToP86, ".PZI → .P86")                                                           \
+  X(kConvertToPzi, ".P86 → .PZI")                                                           \
+  X(kConverting, " コンバートをします。\n")                                                 \
+  X(kConvertRunning, "コンバート実行します。\n")                                            \
+  X(kInfoColumns, "\nTone:Top Adr  Size     Loop St. Loop Ed. Rate\n")
+
+#define KORVEX_DECLARE_MESSAGE(name, text) inline constexpr std::string_view name = text;
+KORVEX_MESSAGES(KORVEX_DECLARE_MESSAGE)
+#undef KORVEX_DECLARE_MESSAGE
+
+// The whole catalogue, so that it can be checked at once.
+std::span<const std::string_view> all_texts();
+
+}  // namespace korvex::msg

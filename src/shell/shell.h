@@ -1,0 +1,20 @@
+// The entry: banner, usage text, work buffers, dispatch on the first letter
+// of the command word, and the one place where a failed run is reported.
+#pragma once
+
+#include <span>
+#include <string>
+
+#include "platform/console.h"
+
+namespace korvex {
+
+void show_usage(Console& console);
+
+// `arguments` are the command-line words after the program name: the
+// command word, the file name, and any further words (ignored). Returns the
+// exit status: 0 after a completed command, the usage text or an unknown
+// letter; 1 after a fatal error or when the work buffers cannot be had.
+int korvex_main(std::span<const std::string> arguments, Console& console);
+
+}  // namespace korvex

@@ -1,0 +1,222 @@
+// Command I with its definition files, the header checks, and the lookup of
+// banks along PVI.
+#include <unistd.h>
+
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "support/fixtures.h"
+#include "support/sandbox.h"
+
+namespace korvex::test {
+namespace {
+
+const std::string kColumns = "\nTone:Top Adr  Size     Loop St. Loop Ed. Rate\n";
+
+std::string opening(const std::string& name) {
+  std::string field = name.substr(0, 12);
+  field.resize(12, ' ');
+  return field + "をオープンします。\n";
+}
+std::string creating(const std::string& name) {
+  std::string field = name.substr(0, 12);
+  field.resize(12, ' ');
+  return field + "を作成します。\n";
+}
+std::string error_line(const std::string& message, const std::string& detail) {
+  return "\n\033[31mError:\033[37m" + message + ":" + detail + "\n";
+}
+
+// Tone 0 unlooped, tone 5 as in the listing example, tone 7 looped at 8000
+// Hz, tone 9 with rate 0 but data (not a tone), tone 20 with size 0.
+std::string song_bank() {
+  return pzi_bank({{0, {0, 100, 0xFFFFFFFF, 0xFFFFFFFF, 16540}},
+                   {5, {0x12A40, 0x3F00, 0xFFFFFFFF, 0xFFFFFFFF, 16540}},
+                   {7, {200, 300, 70000, 90000, 8000}},
+                   {9, {10, 10, 0, 0, 0}},
+                   {20, {0, 0, 0, 0, 44100}}},
+                  tone_bytes(600, 1));
+}
+
+const std::string kSongRows =
+    "@000:00000000 00000064 FFFFFFFF FFFFFFFF 16540Hz\n"
+    "@005:00012A40 00003F00 FFFFFFFF FFFFFFFF 16540Hz\n"
+    "@007:000000C8 0000012C 00011170 00015F90  8000Hz\n"
+    "@020:00000000 00000000 00000000 00000000 44100Hz\n";
+
+TEST(Info, ListsTonesByRate) {
+  Sandbox box;
+  box.write("SONG.PZI", song_bank());
+  const auto r = box.run({"I", "SONG"});
+  expect_console(r, banner() + opening("SONG.PZI") + kColumns + kSongRows + "終了しました。\n", 0);
+  EXPECT_EQ(box.files().size(), 1u);
+}
+
+TEST(Info, EmptyBankAndWordsWithoutDefinition) {
+  Sandbox box;
+  box.write("E.PZI", pzi_bank({{3, {1, 2, 3, 4, 0}}}));
+  for (const auto& word : {"I", "i", "Info", "IX", "IF"}) {
+    const auto r = box.run({word, "E.PZI"});
+    expect_console(r, banner() + opening("E.PZI") + kColumns + "終了しました。\n", 0);
+  }
+  EXPECT_EQ(box.files().size(), 1u);
+}
+
+TEST(Info, DefinitionFiles) {
+  Sandbox box;
+  box.write("SONG.PZI", song_bank());
+  struct Case {
+    std::string word, file, content;
+  };
+  const std::vector<Case> cases = {
+      {"IA", "SONG.LAI",
+       "'{ pzi1 = SONG }\r\n'S\tA 0,0,16540,0,0,0,0\r\n'S\tA 5,0,16540,0,0,0,0\r\n"
+       "'S\tA 7,0,8000,1,4464,1,24464\r\n'S\tA 20,0,44100,0,0,0,0\r\n"},
+      {"ip", "SONG.MMI",
+       "!P0\t@0,0\t\t\t;rate 16540Hz\r\n!P5\t@5,0\t\t\t;rate 16540Hz\r\n"
+       "!P7\t@7,70000,90000\t\t;rate  8000Hz\r\n!P20\t@20,0,0\t\t;rate 44100Hz\r\n"},
+      {"IQ", "SONG.LQI",
+       "'% PPZ.0\t16540,0,0,0,0\r\n'% PPZ.5\t16540,0,0,0,0\r\n'% PPZ.7\t8000,1,4464,1,24464\r\n"
+       "'% PPZ.20\t44100,0,0,0,0\r\n"},
+      {"iz", "SONG.LZI",
+       "SONG.PZI\r\n0=\t/PN /R16540\t\t\t\tTEMP_000.PC8\r\n5=\t/PN /R16540\t\t\t\tTEMP_005.PC8\r\n"
+       "7=\t/PN /R8000 /L$00011170 $00015F90\tTEMP_007.PC8\r\n"
+       "20=\t/PN /R44100 /L$00000000 $00000000\tTEMP_020.PC8\r\n"},
+  };
+  for (const auto& c : cases) {
+    box.write(c.file, "an older file that is replaced, longer than the new one ........................");
+    const auto r = box.run({c.word, "SONG"}, {}, {c.file});
+    expect_console(r, banner() + opening("SONG.PZI") + kColumns + kSongRows + creating(c.file) + "終了しました。\n",
+                   0);
+    EXPECT_EQ(box.read(c.file), c.content) << c.word;
+  }
+}
+
+TEST(Info, HeaderFailures) {
+  struct Case {
+    std::string bank, detail;
+    std::string message = "ファイルが読み込めません。";
+  };
+  const std::vector<Case> cases = {
+      {pzi_bank({}).substr(0, 2335), ""},
+      {"", ""},
+      {pzi_bank({}, "", "pzi1"), ".PZIフォーマットではありません。", ".PZIファイルが正しくありません。"},
+      {pzi_bank({}, "", "PZI2"), "このバージョンの.PZIは対応してません。", ".PZIファイルが正しくありません。"},
+      {pzi_bank({}, "", "PZI "), "このバージョンの.PZIは対応してません。", ".PZIファイルが正しくありません。"},
+  };
+  for (const auto& c : cases) {
+    Sandbox box;
+    box.write("BAD.PZI", c.bank);
+    const auto r = box.run({"IA", "BAD"});
+    expect_console(r, banner() + opening("BAD.PZI") + error_line(c.message, c.detail), 1);
+    EXPECT_FALSE(box.exists("BAD.LAI"));
+  }
+  Sandbox box;
+  box.write("OK.PZI", pzi_bank({}));  // exactly 2336 bytes: a bank without data
+  expect_console(box.run({"I", "OK"}), banner() + opening("OK.PZI") + kColumns + "終了しました。\n", 0);
+}
+
+TEST(Info, NameWithExtensionOrDotIsTriedUnchanged) {
+  Sandbox box;
+  box.write("SONG.BAK", pzi_bank({}));
+  box.write("SONG.", pzi_bank({}));
+  expect_console(box.run({"I", "SONG.BAK"}), banner() + opening("SONG.BAK") + kColumns + "終了しました。\n", 0);
+  expect_console(box.run({"I", "SONG."}), banner() + opening("SONG.") + kColumns + "終了しました。\n", 0);
+}
+
+TEST(Info, LookupAlongPvi) {
+  Sandbox box;
+  box.write("one/A.PZI", pzi_bank({{1, {0, 1, 0, 0, 1000}}}));
+  box.write("two/A.PZI", pzi_bank({{2, {0, 1, 0, 0, 2000}}}));
+  box.write("two/B.PZI", pzi_bank({{3, {0, 1, 0, 0, 3000}}}));
+  const Env pvi{{"PVI", "one;two"}};
+  auto r = box.run({"I", "A"}, pvi);  // the first entry wins
+  expect_console(r, banner() + opening("A.PZI") + kColumns + "@001:00000000 00000001 00000000 00000000  1000Hz\n" +
+                        "終了しました。\n", 0);
+  r = box.run({"IZ", "B"}, pvi);  // found in the second; the definition file goes here
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(box.read("B.LZI"), "B.PZI\r\n3=\t/PN /R3000 /L$00000000 $00000000\tTEMP_003.PC8\r\n");
+
+  box.write("A.PZI", pzi_bank({}));  // the current directory comes first
+  r = box.run({"I", "A"}, pvi);
+  expect_console(r, banner() + opening("A.PZI") + kColumns + "終了しました。\n", 0);
+
+  r = box.run({"I", "C"}, {{"PVI", "one;two;"}});  // not found anywhere
+  expect_console(r, banner() + opening("C.PZI") + error_line("ファイルオープンができません。", "C.PZI"), 1);
+}
+
+TEST(Info, PviNotUsedWithoutVariable) {
+  Sandbox box;
+  box.write("one/A.PZI", pzi_bank({}));
+  const auto r = box.run({"I", "A"});
+  expect_console(r, banner() + opening("A.PZI") + error_line("ファイルオープンができません。", "A.PZI"), 1);
+}
+
+// An empty entry (a trailing ';') stands for the root directory.
+TEST(Info, TrailingSemicolonTriesRoot) {
+  const std::string name = "KVXROOT" + std::to_string(::getpid() % 10);
+  const std::string path = "/" + name + ".PZI";
+  {
+    std::ofstream probe(path, std::ios::binary);
+    if (!probe) GTEST_SKIP() << "the root directory is not writable here";
+    const std::string bank = pzi_bank({{4, {0, 0, 0, 0, 4000}}});
+    probe.write(bank.data(), static_cast<std::streamsize>(bank.size()));
+  }
+  Sandbox box;
+  box.mkdir("x");
+  const auto r = box.run({"I", name}, {{"PVI", "x;"}});
+  ::unlink(path.c_str());
+  expect_console(r, banner() + opening(name + ".PZI") + kColumns +
+                        "@004:00000000 00000000 00000000 00000000  4000Hz\n" + "終了しました。\n", 0);
+}
+
+TEST(Info, BackslashesAndLetterCase) {
+  Sandbox box;
+  box.write("Banks/Sub/song.pzi", pzi_bank({}));
+  const std::string done = kColumns + "終了しました。\n";
+  // The display name keeps the case that was typed.
+  expect_console(box.run({"I", "BANKS\\SUB\\SONG"}), banner() + opening("SONG.PZI") + done, 0);
+  expect_console(box.run({"I", "Song"}, {{"PVI", "banks\\sub"}}), banner() + opening("Song.PZI") + done, 0);
+  expect_console(box.run({"I", "banks/Sub/Song.Pzi"}), banner() + opening("Song.Pzi") + done, 0);
+}
+
+TEST(Info, ExactSpellingWinsThenFirstInByteOrder) {
+  Sandbox box;
+  box.write("a.pzi", pzi_bank({{1, {0, 0, 0, 0, 1}}}));
+  box.write("A.pzi", pzi_bank({{2, {0, 0, 0, 0, 2}}}));
+  box.write("a.PZI", pzi_bank({{3, {0, 0, 0, 0, 3}}}));
+  auto r = box.run({"I", "a.pzi"});
+  EXPECT_NE(sjis("@001").size(), 0u);
+  EXPECT_NE(r.out.find("@001:"), std::string::npos);
+  r = box.run({"I", "A"});  // A.PZI absent: "A.pzi" < "a.PZI" < "a.pzi"
+  EXPECT_NE(r.out.find("@002:"), std::string::npos);
+}
+
+TEST(Info, DirectoryOrUnreadableBank) {
+  Sandbox box;
+  box.mkdir("DIR.PZI");
+  expect_console(box.run({"I", "DIR"}),
+                 banner() + opening("DIR.PZI") + error_line("ファイルオープンができません。", "DIR.PZI"), 1);
+}
+
+TEST(Info, DefinitionFileFailures) {
+  Sandbox box;
+  box.write("SONG.PZI", song_bank());
+  box.mkdir("SONG.LAI");  // cannot be created
+  auto r = box.run({"IA", "SONG"});
+  expect_console(r,
+                 banner() + opening("SONG.PZI") + kColumns + kSongRows + creating("SONG.LAI") +
+                     error_line("ファイルオープンができません。", "SONG.LAI"),
+                 1);
+  // A device that takes no data: the write fails.
+  std::filesystem::create_symlink("/dev/full", box.path() / "SONG.MMI");
+  r = box.run({"IP", "SONG"});
+  expect_console(r,
+                 banner() + opening("SONG.PZI") + kColumns + kSongRows + creating("SONG.MMI") +
+                     error_line("ファイルが書き込めません。", ""),
+                 1);
+}
+
+}  // namespace
+}  // namespace korvex::test

@@ -1,0 +1,63 @@
+// End-to-end runs: the real binary in a fresh temporary directory with a
+// clean environment, its stdout and stderr captured, and every file that was
+// there before the run checked afterwards to be unchanged unless the test
+// says the command may replace it.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvex::test {
+
+struct RunResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+using Env = std::map<std::string, std::string>;
+
+class Sandbox {
+ public:
+  Sandbox();
+  ~Sandbox();
+  Sandbox(const Sandbox&) = delete;
+  Sandbox& operator=(const Sandbox&) = delete;
+
+  const std::filesystem::path& path() const { return root_; }
+  void write(const std::string& name, std::string_view bytes) const;
+  std::string read(const std::string& name) const;
+  bool exists(const std::string& name) const;
+  void mkdir(const std::string& name) const;
+  // Every regular file below the sandbox, by relative path.
+  std::map<std::string, std::string> files() const;
+
+  // Runs korvex with `args` in the sandbox (or in `subdir` of it) and `env`
+  // as its whole environment. Files listed in `replaced` may change; every
+  // other file that existed before must come out byte for byte the same.
+  RunResult run(const std::vector<std::string>& args, const Env& env = {},
+                const std::set<std::string>& replaced = {}, const std::string& subdir = "") const;
+
+  // The files that a run added: all files now, less those in `before`.
+  std::set<std::string> added_since(const std::map<std::string, std::string>& before) const;
+
+ private:
+  std::filesystem::path root_;
+};
+
+// The CP932 bytes of UTF-8 text, by the system's converter: an oracle
+// independent of the tool's own table.
+std::string sjis(std::string_view utf8);
+
+// "Korvex ..." banner lines as UTF-8.
+std::string banner();
+
+// Checks stdout against the UTF-8 text in Shift-JIS, stderr empty, and the
+// status; a mismatch is shown readably.
+void expect_console(const RunResult& result, std::string_view utf8_expected, int status);
+
+}  // namespace korvex::test

@@ -1,0 +1,93 @@
+#include "platform/console.h"
+
+#include <gtest/gtest.h>
+
+#include "shell/messages.h"
+#include "support/sandbox.h"
+
+namespace korvex {
+namespace {
+
+using Var = std::optional<std::string>;
+
+ConsoleEnvironment env_of(Var charset, Var lc_all = {}, Var lc_ctype = {}, Var lang = {}) {
+  ConsoleEnvironment env;
+  env.korvex_charset = std::move(charset);
+  env.lc_all = std::move(lc_all);
+  env.lc_ctype = std::move(lc_ctype);
+  env.lang = std::move(lang);
+  return env;
+}
+
+struct CharsetCase {
+  ConsoleEnvironment env;
+  Charset expected;
+};
+
+TEST(ConsoleOptions, CharsetFromVariables) {
+  const std::vector<CharsetCase> cases = {
+      {env_of({}), Charset::ShiftJis},
+      {env_of("utf-8"), Charset::Utf8},
+      {env_of("UTF8"), Charset::Utf8},
+      {env_of("sjis", "C.UTF-8"), Charset::ShiftJis},
+      {env_of("Shift_JIS"), Charset::ShiftJis},
+      {env_of("cp932", {}, {}, "ja_JP.utf8"), Charset::ShiftJis},
+      {env_of({}, "C"), Charset::ShiftJis},
+      {env_of({}, "C", {}, "C.UTF-8"), Charset::ShiftJis},  // LC_ALL decides first
+      {env_of({}, "", "ja_JP.UTF-8@euro"), Charset::Utf8},  // an empty value is passed over
+      {env_of({}, {}, {}, "ja_JP.utf8"), Charset::Utf8},
+      {env_of({}, {}, {}, "ja_JP.SJIS"), Charset::ShiftJis},
+      {env_of({}, {}, {}, "en_US"), Charset::ShiftJis},
+      {env_of("latin1", {}, {}, "C.UTF-8"), Charset::Utf8},  // an unknown name leaves it to the locale
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(console_options_from(c.env).charset, c.expected)
+        << c.env.korvex_charset.value_or("-") << " " << c.env.lc_all.value_or("-") << " "
+        << c.env.lc_ctype.value_or("-") << " " << c.env.lang.value_or("-");
+  }
+}
+
+TEST(ConsoleOptions, NoColorNeedsAValue) {
+  ConsoleEnvironment env;
+  EXPECT_TRUE(console_options_from(env).color);
+  env.no_color.emplace();
+  EXPECT_TRUE(console_options_from(env).color);
+  env.no_color.emplace(1, '0');
+  EXPECT_FALSE(console_options_from(env).color);
+}
+
+TEST(Console, DropsOnlyTheFourColourEscapes) {
+  StringConsole console(ConsoleOptions{Charset::Utf8, false});
+  console.text("\n\033[31mError:\033[37mx\033[33m\033[36m\033[1m");
+  console.bytes("\033[31m");
+  EXPECT_EQ(console.output(), "\nError:x\033[1m\033[31m");
+}
+
+TEST(Console, FieldOfTwelve) {
+  StringConsole console(ConsoleOptions{Charset::ShiftJis, true});
+  console.field12("A.PZI");
+  console.field12("ABCDEFGHIJKLMN");
+  EXPECT_EQ(console.output(), "A.PZI       ABCDEFGHIJKL");
+}
+
+TEST(ShiftJis, FullWidthTildeIsCodePage932) {
+  EXPECT_EQ(encode_shift_jis("０～１２７"), "\x82\x4F\x81\x60\x82\x50\x82\x51\x82\x56");
+  EXPECT_EQ(encode_shift_jis(".P86 → .PZI"), ".P86 \x81\xA8 .PZI");
+}
+
+// Every character of every text must be in the table, with the code that
+// the system's converter gives.
+TEST(ShiftJis, CatalogueMatchesSystemConverter) {
+  for (const auto text : msg::all_texts()) {
+    EXPECT_EQ(encode_shift_jis(text), test::sjis(text)) << text;
+  }
+}
+
+TEST(ShiftJis, ByteStringsPassThroughFileNames) {
+  StringConsole console;
+  console.bytes("\x83\x65.PZI");
+  EXPECT_EQ(console.output(), "\x83\x65.PZI");
+}
+
+}  // namespace
+}  // namespace korvex
