@@ -1,0 +1,39 @@
+#include "link/lfi_list.h"
+
+#include <string_view>
+#include <vector>
+
+#include "link/text_line.h"
+
+namespace korvex {
+
+LfiLine parse_lfi_line(FileReader& list) {
+  LfiLine out;
+  std::string line;
+  do {
+    if (read_text_line(list, line, 80)) return out;
+  } while (line.empty() || line.front() != '#');
+
+  const std::string_view text = std::string_view(line).substr(1);
+  std::vector<std::size_t> commas;
+  for (std::size_t i = 0; i < text.size() && commas.size() < 3; ++i) {
+    if (text[i] == ',') commas.push_back(i);
+  }
+  out.name = std::string(text.substr(0, commas.empty() ? text.size() : commas[0]));
+  if (commas.empty()) {
+    out.result = LfiLine::NameOnly;
+    return out;
+  }
+  auto field = [&](std::size_t k) {
+    const std::size_t begin = commas[k] + 1;
+    const std::size_t end = k + 1 < commas.size() ? commas[k + 1] : text.size();
+    return text.substr(begin, end - begin);
+  };
+  out.result = LfiLine::WithNumbers;
+  out.rate = static_cast<std::uint16_t>(parse_number(field(0)));
+  if (commas.size() > 1) out.loop_start = parse_number(field(1));
+  if (commas.size() > 2) out.loop_end = parse_number(field(2));
+  return out;
+}
+
+}  // namespace korvex
