@@ -9,6 +9,7 @@ cmake --build build -j "$(nproc 2>/dev/null || echo 2)" --target korvex >/dev/nu
 demo=build/demo
 rm -rf "$demo" && mkdir -p "$demo"
 cp examples/* "$demo"/
+rm "$demo/DEMO.PZI"   # the link below makes it again
 korvex=$(pwd)/build/korvex
 cd "$demo"
 # The console speaks UTF-8 here unless the locale says otherwise.
@@ -17,8 +18,9 @@ export KORVEX_CHARSET
 
 step() { printf '\n$ korvex %s\n' "$*"; "$korvex" "$@"; }
 
+step LA DEMO
+cmp -s DEMO.PZI "$OLDPWD/examples/DEMO.PZI" && echo "(DEMO.PZI is byte for byte the bundled bank)"
 step I DEMO
-step IA DEMO
 step IP DEMO
 step IQ DEMO
 step IZ DEMO

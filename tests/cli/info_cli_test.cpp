@@ -14,19 +14,8 @@ namespace {
 
 const std::string kColumns = "\nTone:Top Adr  Size     Loop St. Loop Ed. Rate\n";
 
-std::string opening(const std::string& name) {
-  std::string field = name.substr(0, 12);
-  field.resize(12, ' ');
-  return field + "をオープンします。\n";
-}
-std::string creating(const std::string& name) {
-  std::string field = name.substr(0, 12);
-  field.resize(12, ' ');
-  return field + "を作成します。\n";
-}
-std::string error_line(const std::string& message, const std::string& detail) {
-  return "\n\033[31mError:\033[37m" + message + ":" + detail + "\n";
-}
+std::string opening(const std::string& name) { return open_line(name); }
+std::string creating(const std::string& name) { return create_line(name); }
 
 // Tone 0 unlooped, tone 5 as in the listing example, tone 7 looped at 8000
 // Hz, tone 9 with rate 0 but data (not a tone), tone 20 with size 0.

@@ -174,6 +174,22 @@ std::string banner() {
   return "Korvex 'KORVEX.EXE' ver.1.0b\nCopyright (C) 1995 The Korvex Authors,97/02/18\n";
 }
 
+namespace {
+std::string field12(const std::string& name) {
+  std::string field = name.substr(0, 12);
+  field.resize(12, ' ');
+  return field;
+}
+}  // namespace
+
+std::string open_line(const std::string& name) { return field12(name) + "をオープンします。\n"; }
+std::string create_line(const std::string& name) { return field12(name) + "を作成します。\n"; }
+std::string link_line(const std::string& name) { return field12(name) + "をリンクします。\n"; }
+std::string error_line(const std::string& message, const std::string& detail) {
+  return "\n\033[31mError:\033[37m" + message + ":" + detail + "\n";
+}
+std::string warning_line(const std::string& message) { return "\033[33mWarning:\033[37m" + message + "\n"; }
+
 void expect_console(const RunResult& result, std::string_view utf8_expected, int status) {
   EXPECT_EQ(result.status, status);
   EXPECT_EQ(result.err, "");

@@ -56,6 +56,14 @@ std::string sjis(std::string_view utf8);
 // "Korvex ..." banner lines as UTF-8.
 std::string banner();
 
+// Console lines of the tool, in UTF-8: "%-12.12s" and the text behind it.
+std::string open_line(const std::string& name);
+std::string create_line(const std::string& name);
+std::string link_line(const std::string& name);
+std::string error_line(const std::string& message, const std::string& detail);
+std::string warning_line(const std::string& message);
+inline const std::string kDone = "終了しました。\n";
+
 // Checks stdout against the UTF-8 text in Shift-JIS, stderr empty, and the
 // status; a mismatch is shown readably.
 void expect_console(const RunResult& result, std::string_view utf8_expected, int status);

@@ -1,0 +1,239 @@
+// Command L: banks from .LFI and .LZI lists, byte for byte.
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "support/fixtures.h"
+#include "support/sandbox.h"
+
+namespace korvex::test {
+namespace {
+
+constexpr std::uint32_t NL = 0xFFFFFFFF;
+const std::string kBuilding = "ＰＺＩヘッダー作成中";
+const std::string kOpenError = "ファイルオープンができません。";
+const std::string kReadError = "ファイルが読み込めません。";
+const std::string kListError = ".LZIの書式が間違っています。";
+
+const std::string kA = tone_bytes(300, 1);
+const std::string kBData = tone_bytes(500, 2);
+const std::string kC = tone_bytes(200, 3);
+const std::string kD = tone_bytes(100, 4);
+
+// A raw sample, an .FPV file (loop from 40, 11030 Hz), a /PP sample and
+// another raw sample.
+void write_samples(const Sandbox& box, const std::string& dir = "") {
+  box.write(dir + "A.PC8", kA);
+  box.write(dir + "B.FPV", fpv_file(kBData, 0, 40, 4, 0xFF));
+  box.write(dir + "C.PPI", kC);
+  box.write(dir + "D.PC8", kD);
+}
+
+const std::string kSongList =
+    "; my bank\r\n#DEMO,ignored\r\n#A.PC8\r\n#B.FPV,8270\r\n#C.PPI,,$100\r\n#D.PC8,11030,-1,$50\r\n";
+
+std::string song_bank() {
+  return pzi_bank({{0, {0, 300, NL, NL, 16540}},
+                   {1, {300, 500, 40, 500, 8270}},
+                   {2, {800, 200, 256, NL, 0}},
+                   {3, {1000, 100, NL, 0x50, 11030}}},
+                  flipped(kA) + flipped(kBData) + kC + flipped(kD));
+}
+
+std::string song_console(const std::string& definition = "") {
+  return banner() + kBuilding + "....\n" + create_line("DEMO.PZI") + link_line("A.PC8") + link_line("B.FPV") +
+         link_line("C.PPI") + link_line("D.PC8") + (definition.empty() ? "" : create_line(definition)) + kDone;
+}
+
+TEST(Link, LfiListWithRawFpvAndOverrides) {
+  Sandbox box;
+  write_samples(box);
+  box.write("SONG.LFI", kSongList);
+  const auto r = box.run({"L", "SONG"});
+  expect_console(r, song_console(), 0);
+  EXPECT_EQ(box.read("DEMO.PZI"), song_bank());
+  EXPECT_EQ(box.files().size(), 6u);
+}
+
+TEST(Link, DefinitionFileNamedAfterTheBank) {
+  Sandbox box;
+  write_samples(box);
+  box.write("SONG.LFI", kSongList);
+  box.write("DEMO.PZI", "an older bank");
+  auto r = box.run({"LP", "SONG"}, {}, {"DEMO.PZI"});
+  expect_console(r, song_console("DEMO.MMI"), 0);
+  EXPECT_EQ(box.read("DEMO.MMI"),
+            "!P0\t@0,0\t\t\t;rate 16540Hz\r\n!P1\t@1,40,500\t\t;rate  8270Hz\r\n"
+            "!P2\t@2,0\t\t\t;rate     0Hz\r\n!P3\t@3,0\t\t\t;rate 11030Hz\r\n");
+  r = box.run({"la", "SONG"}, {}, {"DEMO.PZI"});
+  expect_console(r, song_console("DEMO.LAI"), 0);
+  EXPECT_EQ(box.read("DEMO.LAI").substr(0, 18), "'{ pzi1 = DEMO }\r\n");
+  r = box.run({"LQ", "SONG"}, {}, {"DEMO.PZI"});
+  expect_console(r, song_console("DEMO.LQI"), 0);
+  const auto before = box.files();
+  for (const auto& word : {"LZ", "Lz", "L", "LX"}) {
+    r = box.run({word, "SONG"}, {}, {"DEMO.PZI"});
+    expect_console(r, song_console(), 0);
+  }
+  EXPECT_TRUE(box.added_since(before).empty());
+  EXPECT_EQ(box.read("DEMO.PZI"), song_bank());
+}
+
+TEST(Link, NotGivenKeepsTheSamplesOwnValues) {
+  Sandbox box;
+  write_samples(box);
+  box.write("L.LFI", "#K\n#B.FPV,65534,-2,$FFFFFFFE\n#B.FPV,,$FFFFFFFF,-1\n");
+  expect_console(box.run({"L", "L"}), banner() + kBuilding + "..\n" + create_line("K.PZI") + link_line("B.FPV") +
+                                          link_line("B.FPV") + kDone, 0);
+  EXPECT_EQ(box.read("K.PZI"), pzi_bank({{0, {0, 500, 40, 500, 11030}}, {1, {500, 500, NL, NL, 0}}},
+                                        flipped(kBData) + flipped(kBData)));
+}
+
+TEST(Link, FpvTopMovesOnlyTheSlot) {
+  Sandbox box;
+  write_samples(box);
+  box.write("T.FPV", fpv_file(kC, 16, 0, 3, 0x01));
+  box.write("L.LFI", "#K.PZI\n#A.PC8\n#T.FPV\n");
+  EXPECT_EQ(box.run({"L", "L.LFI"}).status, 0);
+  EXPECT_EQ(box.read("K.PZI"),
+            pzi_bank({{0, {0, 300, NL, NL, 16540}}, {1, {316, 200, NL, NL, 16540}}}, flipped(kA) + flipped(kC)));
+}
+
+TEST(Link, LziListOutOfOrderWithOptions) {
+  Sandbox box;
+  write_samples(box);
+  box.write("SONG.LZI", "\r\nOUT\r\n7= A.PC8\r\n; remark\r\n3=\t/PN /R8000 B.FPV\r\n4=\t/R9000\r\n");
+  const auto r = box.run({"L", "SONG"});
+  expect_console(r, banner() + kBuilding + "...\n" + create_line("OUT.PZI") + link_line("A.PC8") +
+                        link_line("B.FPV") + link_line("B.FPV") + kDone, 0);
+  // Slots follow the tone numbers, data the list order; /PP is the default.
+  EXPECT_EQ(box.read("OUT.PZI"), pzi_bank({{7, {0, 300, NL, NL, 16000}},
+                                           {3, {300, 500, 40, 500, 8000}},
+                                           {4, {800, 500, 40, 500, 9000}}},
+                                          kA + flipped(kBData) + kBData));
+}
+
+TEST(Link, ChoiceOfList) {
+  Sandbox box;
+  write_samples(box);
+  box.write("SONG.LFI", "#FROMLFI\n#A.PC8\n");
+  box.write("SONG.LZI", "FROMLZI\n0=A.PC8\n");
+  box.write("OTHER.LZI", "FROMLZI2\n0=A.PC8\n");
+  box.write("SONG.TXT", "#FROMTXT\n#A.PC8\n");
+  EXPECT_EQ(box.run({"L", "SONG"}).status, 0);
+  EXPECT_TRUE(box.exists("FROMLFI.PZI"));
+  EXPECT_EQ(box.run({"L", "other"}).status, 0);  // falls back to .LZI; raw samples at 16000 Hz
+  EXPECT_EQ(get32(box.read("FROMLZI2.PZI"), 32 + 16) & 0xFFFF, 16000u);
+  EXPECT_EQ(box.run({"L", "song.lzi"}).status, 0);
+  EXPECT_TRUE(box.exists("FROMLZI.PZI"));
+  EXPECT_EQ(box.run({"L", "SONG.TXT"}).status, 0);
+  EXPECT_TRUE(box.exists("FROMTXT.PZI"));
+  expect_console(box.run({"L", "OTHER.LFI"}), banner() + error_line(kOpenError, "OTHER.LFI"), 1);
+  expect_console(box.run({"L", "NOPE"}), banner() + error_line(kOpenError, "NOPE"), 1);
+}
+
+struct FaultCase {
+  std::string list_name, list, console;
+};
+
+TEST(Link, FaultsCreateNothing) {
+  const std::vector<FaultCase> cases = {
+      {"S.LFI", "no bank line\n", kBuilding + error_line(kReadError, "")},
+      {"S.LZI", "\n\n\n", kBuilding + error_line(kReadError, "")},
+      {"S.LZI", "DEMO\n1= A.PC8\n1= A.PC8\n", kBuilding + "." + error_line(kListError, "音色番号が重複してます。")},
+      {"S.LZI", "DEMO\n1=\n", kBuilding + error_line(kListError, "ファイル名がありません。")},
+      {"S.LZI", "DEMO\n1= A.PC8 /L5\n", kBuilding + error_line(kListError, "ループ終了位置がありません。")},
+      {"S.LFI", "#DEMO\n#A.PC8\n#MISSING.PC8\n", kBuilding + ".." + error_line(kOpenError, "MISSING.PC8")},
+      {"S.LFI", "#DEMO\n#EMPTY.PC8\n", kBuilding + "." + error_line(kReadError, "")},
+      {"S.LFI", "#DEMO\n#SHORT.FPV\n", kBuilding + "." + error_line(kReadError, "")},
+  };
+  for (const auto& c : cases) {
+    Sandbox box;
+    write_samples(box);
+    box.write("EMPTY.PC8", "");
+    box.write("SHORT.FPV", "FSPP" + std::string(100, '\0'));
+    box.write("DEMO.PZI", "the bank of an earlier run");
+    box.write(c.list_name, c.list);
+    const auto before = box.files();
+    expect_console(box.run({"LA", "S"}), banner() + c.console, 1);
+    EXPECT_TRUE(box.added_since(before).empty()) << c.list;
+  }
+}
+
+TEST(Link, At128SamplesTheRestIsIgnored) {
+  Sandbox box;
+  box.write("S.PC8", "0123456789");
+  std::string lfi = "#BIG\n";
+  std::string lzi = "BIGZ\n";
+  for (int i = 0; i < 130; ++i) lfi += "#S.PC8\n";
+  for (int i = 0; i < 128; ++i) lzi += std::to_string(127 - i) + "=S.PC8\n";
+  lzi += "300= not even read\n";
+  box.write("A.LFI", lfi);
+  box.write("B.LZI", lzi);
+  auto r = box.run({"L", "A"});
+  EXPECT_EQ(r.status, 0);
+  const std::string bank = box.read("BIG.PZI");
+  EXPECT_EQ(bank.size(), 2336u + 1280u);
+  EXPECT_EQ(get32(bank, 32 + 18 * 127), 1270u);
+  r = box.run({"L", "B"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(box.read("BIGZ.PZI").size(), 2336u + 1280u);
+}
+
+TEST(Link, SamplesAlongFpdAndBankInADirectory) {
+  Sandbox box;
+  write_samples(box, "lib/");
+  box.mkdir("Out");
+  box.write("S.LFI", "#OUT\\BANK\n#A.PC8\n#b.fpv\n");
+  const auto r = box.run({"LA", "S"}, {{"FPD", "none;LIB"}});
+  expect_console(r, banner() + kBuilding + "..\n" + create_line("OUT\\BANK.PZI") + link_line("A.PC8") +
+                        link_line("b.fpv") + create_line("BANK.LAI") + kDone, 0);
+  EXPECT_EQ(box.read("Out/BANK.PZI"),
+            pzi_bank({{0, {0, 300, NL, NL, 16540}}, {1, {300, 500, 40, 500, 11030}}}, flipped(kA) + flipped(kBData)));
+  EXPECT_TRUE(box.exists("BANK.LAI"));
+}
+
+TEST(Link, BankThatIsAnInputIsRefused) {
+  const std::string same = "入力ファイルと同じファイルには出力できません。";
+  Sandbox box;
+  write_samples(box);
+  box.write("S.LFI", "#A.PC8\n#C.PPI\n#a.pc8\n");
+  expect_console(box.run({"L", "S"}), banner() + kBuilding + "..\n" + create_line("A.PC8") + error_line(same, "A.PC8"),
+                 1);
+  box.write("T.LFI", "#T.LFI\n#C.PPI\n");
+  expect_console(box.run({"L", "T"}), banner() + kBuilding + ".\n" + create_line("T.LFI") + error_line(same, "T.LFI"),
+                 1);
+  // The new bank B.FPV sorts before b.fpv, so the second look-up of B.Fpv
+  // would find the bank itself.
+  Sandbox fresh;
+  fresh.write("b.fpv", fpv_file(kC, 0, 0, 3, 1));
+  fresh.write("U.LFI", "#B.FPV\n#B.Fpv\n");
+  expect_console(fresh.run({"L", "U"}), banner() + kBuilding + ".\n" + create_line("B.FPV") + link_line("B.Fpv") +
+                                          error_line(same, "B.Fpv"),
+                 1);
+}
+
+TEST(Link, FailedBankWrite) {
+  Sandbox box;
+  write_samples(box);
+  box.write("SONG.LFI", kSongList);
+  std::filesystem::create_symlink("/dev/full", box.path() / "DEMO.PZI");
+  const auto r = box.run({"LP", "SONG"});
+  expect_console(r, banner() + kBuilding + "....\n" + create_line("DEMO.PZI") + error_line("ファイルが書き込めません。", ""),
+                 1);
+  EXPECT_FALSE(box.exists("DEMO.MMI"));
+}
+
+TEST(Link, BundledExamplesGiveTheBundledBank) {
+  Sandbox box;
+  for (const auto& entry : std::filesystem::directory_iterator(KORVEX_SOURCE_DIR "/examples")) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    box.write(entry.path().filename().string(), std::string(std::istreambuf_iterator<char>(in), {}));
+  }
+  const std::string bundled = box.read("DEMO.PZI");
+  EXPECT_EQ(box.run({"L", "DEMO"}, {}, {"DEMO.PZI"}).status, 0);
+  EXPECT_EQ(box.read("DEMO.PZI"), bundled);
+}
+
+}  // namespace
+}  // namespace korvex::test
