@@ -38,10 +38,12 @@ void copy_pcm_exact(File& source, File& target, std::span<std::uint8_t> buffer, 
   while (count > 0) {
     const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(count, block.size()));
     const auto n = source.read(block.first(want));
-    if (!n || *n < want) fatal_error(ERR_READ);
-    const auto data = block.first(want);
+    if (!n) fatal_error(ERR_READ);
+    // What could be read is written before a short source is reported.
+    const auto data = block.first(*n);
     flip_sign_block(data);
     if (!target.write(data)) fatal_error(ERR_WRITE);
+    if (*n < want) fatal_error(ERR_READ);
     count -= want;
   }
 }
