@@ -97,10 +97,17 @@ FileId id_of(const struct stat& st) {
 std::optional<File> File::open_read(std::string_view path) {
   const auto found = resolve_existing(native_path(path));
   if (!found) return std::nullopt;
-  const int fd = ::open(found->c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so that a FIFO named as an input cannot stall the open;
+  // anything but a regular file is then refused.
+  const int fd = ::open(found->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     ::close(fd);
     return std::nullopt;
   }

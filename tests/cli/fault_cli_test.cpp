@@ -1,0 +1,144 @@
+// Faults from outside: every writing command with its output on a full file
+// system, and inputs that are directories or cannot be read.
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include <gtest/gtest.h>
+
+#include "support/fixtures.h"
+#include "support/sandbox.h"
+
+namespace korvex::test {
+namespace {
+
+constexpr std::uint32_t NL = 0xFFFFFFFF;
+const std::string kWriteError = error_line("ファイルが書き込めません。", "");
+
+// A small tmpfs mounted at `dir`, filled to the last byte after `prepare`
+// has put its files there. Needs root; the test is skipped otherwise.
+class FullFileSystem {
+ public:
+  explicit FullFileSystem(const std::filesystem::path& dir) : dir_(dir) {
+    std::filesystem::create_directories(dir_);
+    mounted_ = ::mount("tmpfs", dir_.c_str(), "tmpfs", 0, "size=256k") == 0;
+  }
+  ~FullFileSystem() {
+    if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+  void fill() const {
+    const int fd = ::open((dir_ / "FILLER").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::string block(4096, 'f');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    while (::write(fd, block.data(), 1) > 0) {
+    }
+    ::close(fd);
+  }
+
+ private:
+  std::filesystem::path dir_;
+  bool mounted_ = false;
+};
+
+struct FullCase {
+  std::vector<std::string> args;
+  Env env;
+  std::string list;  // written into the full directory before it fills
+};
+
+TEST(Faults, EveryWritingCommandOnAFullFileSystem) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a full tmpfs needs root";
+  const std::string sample = tone_bytes(3000, 2);
+  const std::string bank = pzi_bank({{0, {0, 3000, NL, NL, 16540}}, {1, {0, 3000, 1, 2, 44100}}}, sample);
+  const std::string p86 = p86_bank({{0, {1552, 3000}}}, 4552, sample);
+  const Env search{{"FPD", "../in"}, {"PVI", "../in"}, {"PMD", "../in"}};
+  std::vector<FullCase> cases = {{{"L", "S"}, search, "#BANK\n#A.PC8\n"}};
+  for (const auto& word : {"LA", "LP", "LQ"}) cases.push_back({{word, "S"}, search, "#..\\out\\BANK\n#A.PC8\n"});
+  for (const auto& word : {"IA", "IP", "IQ", "IZ", "U", "UF", "CZ"}) cases.push_back({{word, "BANK"}, search, ""});
+  cases.push_back({{"C", "BANK"}, search, ""});
+
+  for (const auto& c : cases) {
+    Sandbox box;
+    box.write("in/A.PC8", sample);
+    box.write("in/BANK.PZI", bank);
+    box.write("in/BANK.P86", p86);
+    box.mkdir("out");
+    FullFileSystem full(box.path() / "full");
+    if (!full.mounted()) GTEST_SKIP() << "tmpfs cannot be mounted here";
+    if (!c.list.empty()) box.write("full/S.LFI", c.list);
+    full.fill();
+    const auto r = box.run(c.args, c.env, {}, "full");
+    const std::string out = r.out;
+    EXPECT_EQ(r.status, 1) << c.args[0];
+    const std::string tail = sjis(kWriteError);
+    EXPECT_TRUE(out.size() >= tail.size() && out.compare(out.size() - tail.size(), tail.size(), tail) == 0)
+        << c.args[0] << " ended with: " << out.substr(out.size() > 80 ? out.size() - 80 : 0);
+    EXPECT_EQ(out.find(sjis(kDone)), std::string::npos) << c.args[0];
+  }
+}
+
+struct InputCase {
+  std::vector<std::string> args;
+  std::string bad_name;  // made a directory, or a file whose reads fail
+  std::string error;
+  std::string extra_name, extra;  // a list naming the bad file
+};
+
+TEST(Faults, InputsThatAreDirectoriesOrUnreadable) {
+  const std::string open_error = "ファイルオープンができません。";
+  const std::string read_error = "ファイルが読み込めません。";
+  const std::vector<InputCase> cases = {
+      {{"I", "X"}, "X.PZI", open_error, "", ""},
+      {{"U", "X"}, "X.PZI", open_error, "", ""},
+      {{"C", "X"}, "X.P86", open_error, "", ""},
+      {{"CZ", "X"}, "X.PZI", open_error, "", ""},
+      {{"L", "X"}, "X.LFI", open_error, "", ""},
+      {{"L", "S"}, "X.PC8", open_error, "S.LFI", "#B\n#X.PC8\n"},
+  };
+  for (const auto& c : cases) {
+    Sandbox box;
+    box.mkdir(c.bad_name);
+    if (!c.extra_name.empty()) box.write(c.extra_name, c.extra);
+    const auto r = box.run(c.args);
+    EXPECT_EQ(r.status, 1) << c.bad_name;
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find(sjis(open_error)), std::string::npos) << c.bad_name;
+  }
+  // /proc/self/mem opens as a regular file whose first bytes cannot be read.
+  const std::vector<InputCase> unreadable = {
+      {{"I", "X"}, "X.PZI", read_error, "", ""},
+      {{"UF", "X"}, "X.PZI", read_error, "", ""},
+      {{"C", "X"}, "X.P86", read_error, "", ""},
+      {{"L", "X"}, "X.LFI", read_error, "", ""},
+      {{"L", "S"}, "X.PC8", read_error, "S.LFI", "#B\n#X.PC8\n"},
+      {{"L", "T"}, "X.PC8", read_error, "T.LZI", "B\n0=X.PC8\n"},
+  };
+  for (const auto& c : unreadable) {
+    Sandbox box;
+    std::filesystem::create_symlink("/proc/self/mem", box.path() / c.bad_name);
+    if (!c.extra_name.empty()) box.write(c.extra_name, c.extra);
+    const auto r = box.run(c.args);
+    EXPECT_EQ(r.status, 1) << c.bad_name;
+    const std::string tail = sjis(error_line(read_error, ""));
+    EXPECT_TRUE(r.out.size() >= tail.size() && r.out.compare(r.out.size() - tail.size(), tail.size(), tail) == 0)
+        << c.args[0] << " " << c.bad_name;
+    EXPECT_FALSE(box.exists("B.PZI"));
+  }
+}
+
+TEST(Faults, FifoIsRefusedWithoutWaiting) {
+  Sandbox box;
+  ASSERT_EQ(::mkfifo((box.path() / "F.PZI").c_str(), 0644), 0);
+  box.write("S.LFI", "#B\n#F.PZI\n");
+  auto r = box.run({"I", "F"});
+  expect_console(r, banner() + open_line("F.PZI") + error_line("ファイルオープンができません。", "F.PZI"), 1);
+  r = box.run({"L", "S"});
+  expect_console(r, banner() + "ＰＺＩヘッダー作成中." + error_line("ファイルオープンができません。", "F.PZI"), 1);
+}
+
+}  // namespace
+}  // namespace korvex::test
