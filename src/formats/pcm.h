@@ -14,7 +14,9 @@ class File;
 
 enum class PcmForm : std::uint8_t { PN = 0, PP = 1 };
 
-inline constexpr std::size_t kCopyChunk = 8192;
+// PCM data move in chunks of 1 MiB: large enough that a copy runs at the
+// speed of the file system, small enough that memory stays flat.
+inline constexpr std::size_t kCopyChunk = 1024 * 1024;
 
 constexpr std::uint8_t flip_sign(std::uint8_t value) { return static_cast<std::uint8_t>(value ^ 0x80); }
 

@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,14 +17,26 @@ namespace korvex {
 
 inline constexpr std::size_t kToneCount = 128;
 
+// A buffer whose bytes are not cleared: its pages are touched only as far
+// as a copy uses them, so a command that moves no data pays nothing for it.
+class CopyBuffer {
+ public:
+  explicit CopyBuffer(std::size_t size) : data_(new std::uint8_t[size]), size_(size) {}
+  operator std::span<std::uint8_t>() const { return {data_.get(), size_}; }
+
+ private:
+  std::unique_ptr<std::uint8_t[]> data_;
+  std::size_t size_;
+};
+
 struct WorkBuffers {
-  static constexpr std::size_t kCopyBufferSize = 8194;
+  static constexpr std::size_t kCopyBufferSize = 1024 * 1024 + 2;  // one copy chunk
   static constexpr std::size_t kPziHeaderSize = 2400;
   static constexpr std::size_t kP86HeaderSize = 1616;
   static constexpr std::size_t kFpvHeaderSize = 272;
 
   // Allocated in this order; std::bad_alloc when memory is short.
-  std::vector<std::uint8_t> copy_buffer = std::vector<std::uint8_t>(kCopyBufferSize);
+  CopyBuffer copy_buffer = CopyBuffer(kCopyBufferSize);
   std::vector<std::uint8_t> pzi_header = std::vector<std::uint8_t>(kPziHeaderSize);
   std::vector<std::uint8_t> p86_header = std::vector<std::uint8_t>(kP86HeaderSize);
   std::vector<std::uint8_t> fpv_header = std::vector<std::uint8_t>(kFpvHeaderSize);

@@ -30,7 +30,7 @@ class CopyPcm : public ::testing::Test {
     auto target = File::create((box_.path() / "out").string());
     EXPECT_TRUE(source.file().seek(skip));
     std::vector<std::uint8_t> buffer(8194);
-    copy_pcm(source.file(), *target, buffer, kCopyChunk, form);
+    copy_pcm(source.file(), *target, buffer, 8192, form);  // several chunks per source
     EXPECT_TRUE(target->close());
     return box_.read("out");
   }
