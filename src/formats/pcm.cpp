@@ -33,16 +33,22 @@ void copy_pcm(File& source, File& target, std::span<std::uint8_t> buffer, std::s
   }
 }
 
-void copy_pcm_exact(File& source, File& target, std::span<std::uint8_t> buffer, std::uint64_t count) {
+PcmSink file_sink(File& target) {
+  return [&target](std::span<const std::uint8_t> data) {
+    if (!target.write(data)) fatal_error(ERR_WRITE);
+  };
+}
+
+void read_pcm_exact(File& source, std::span<std::uint8_t> buffer, std::uint64_t count, bool flip,
+                    const PcmSink& sink) {
   const auto block = buffer.first(std::min(kCopyChunk, buffer.size()));
   while (count > 0) {
     const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(count, block.size()));
     const auto n = source.read(block.first(want));
     if (!n) fatal_error(ERR_READ);
-    // What could be read is written before a short source is reported.
     const auto data = block.first(*n);
-    flip_sign_block(data);
-    if (!target.write(data)) fatal_error(ERR_WRITE);
+    if (flip) flip_sign_block(data);
+    if (!data.empty()) sink(data);
     if (*n < want) fatal_error(ERR_READ);
     count -= want;
   }

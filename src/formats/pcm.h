@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 
 namespace korvex {
@@ -29,8 +30,17 @@ void flip_sign_block(std::span<std::uint8_t> data);
 void copy_pcm(File& source, File& target, std::span<std::uint8_t> buffer, std::size_t chunk,
               PcmForm form);
 
-// Copies exactly `count` bytes from the source's position, converted. A
-// source that ends before them ends with ERR_READ.
-void copy_pcm_exact(File& source, File& target, std::span<std::uint8_t> buffer, std::uint64_t count);
+// Takes PCM bytes chunk by chunk; ends the run itself when they cannot be
+// stored.
+using PcmSink = std::function<void(std::span<const std::uint8_t>)>;
+
+// Appends to `target`; a failed write ends with ERR_WRITE.
+PcmSink file_sink(File& target);
+
+// Reads exactly `count` bytes from the source's position, converted when
+// `flip` is set, and hands them to `sink` chunk by chunk. A source that
+// ends before them ends with ERR_READ, after what could be read.
+void read_pcm_exact(File& source, std::span<std::uint8_t> buffer, std::uint64_t count, bool flip,
+                    const PcmSink& sink);
 
 }  // namespace korvex

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "export/definition_file.h"
+#include "formats/audio_file.h"
 #include "formats/fpv_header.h"
 #include "formats/pcm.h"
 #include "formats/pzi_header.h"
@@ -52,7 +53,14 @@ class Linker {
     run_.console.text(".");
     auto lookup = open_with_search(sample_name, "FPD", ".FPV");
     if (!lookup.file) fatal_error(ERR_OPEN, Detail::file(sample_name));
-    ToneEntry entry = read_sample_header(*lookup.file, list_kind_, run_.console);
+    ToneEntry entry;
+    auto audio = AudioDecoder::open(*lookup.file, sample_name);
+    if (audio) {
+      entry = audio_entry(*audio);
+    } else {
+      entry = read_sample_header(*lookup.file, list_kind_, run_.console);
+    }
+    audio_sizes_[link_count_] = audio ? std::optional(entry.size) : std::nullopt;
     inputs_.push_back(lookup.file->id());
     lookup.file->close();
 
@@ -96,14 +104,33 @@ class Linker {
     File& sample = *lookup.file;
     // A name matched without regard to case may now find the new bank.
     if (sample.id() == bank.id()) fatal_error(ERR_SAME_FILE, Detail::file(lookup.display_name));
+    if (auto audio = AudioDecoder::open(sample, lookup.display_name)) {
+      // Decoded audio is in the bank's convention already, whatever the list says.
+      const auto frames = audio->decode(run_.buffers.copy_buffer, file_sink(bank));
+      if (frames != audio_sizes_[i]) fatal_error(ERR_AUDIO, Detail::file(lookup.display_name));
+      return;
+    }
     const SampleKind kind = sample_signature(sample);
     if (kind == SampleKind::Empty) fatal_error(ERR_READ);
     if (!sample.seek(kind == SampleKind::Fpv ? kFpvHeaderBytes : 0)) fatal_error(ERR_READ);
     copy_pcm(sample, bank, run_.buffers.copy_buffer, kCopyChunk, pcm_form_table_[i]);
   }
 
+  // The whole file is decoded once here, so a broken one is refused before
+  // the bank is created and the size is that of the data that will follow.
+  ToneEntry audio_entry(AudioDecoder& audio) {
+    ToneEntry entry{0, 0, kNoLoop, kNoLoop, audio.rate()};
+    if (const auto loop = audio.loop()) {
+      entry.loop_start = loop->start;
+      entry.loop_end = loop->end;
+    }
+    entry.size = audio.decode(run_.buffers.copy_buffer, [](std::span<const std::uint8_t>) {});
+    return entry;
+  }
+
   Run& run_;
   std::uint8_t list_kind_;
+  std::array<std::optional<std::uint32_t>, kToneCount> audio_sizes_{};
   std::uint32_t data_offset_ = 0;
   std::size_t link_count_ = 0;
   std::array<PcmForm, kToneCount> pcm_form_table_{};

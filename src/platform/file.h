@@ -48,6 +48,7 @@ class File {
   // Writes all bytes; false when the system refuses or stores less.
   bool write(std::span<const std::uint8_t> data);
   bool seek(std::uint64_t offset);
+  std::optional<std::uint64_t> position() const;
   std::optional<std::uint64_t> size() const;
   FileId id() const { return id_; }
   // Closes the file; false when the system reports that data were lost.

@@ -16,11 +16,12 @@ struct SjisEntry {
   std::uint16_t code;
 };
 
-constexpr std::array<SjisEntry, 115> kTable = {{
+constexpr std::array<SjisEntry, 117> kTable = {{
     {0x2192, 0x81A8},  // →
     {0x3002, 0x8142},  // 。
     {0x3042, 0x82A0},  // あ
     {0x3044, 0x82A2},  // い
+    {0x3048, 0x82A6},  // え
     {0x304C, 0x82AA},  // が
     {0x304D, 0x82AB},  // き
     {0x304F, 0x82AD},  // く
@@ -47,6 +48,7 @@ constexpr std::array<SjisEntry, 115> kTable = {{
     {0x3092, 0x82F0},  // を
     {0x3093, 0x82F1},  // ん
     {0x30A1, 0x8340},  // ァ
+    {0x30A3, 0x8342},  // ィ
     {0x30A4, 0x8343},  // イ
     {0x30A9, 0x8348},  // ォ
     {0x30AA, 0x8349},  // オ

@@ -15,6 +15,8 @@ std::string_view error_message(ErrorCode code) {
     case ERR_BAD_PZI: return msg::kErrBadPzi;
     case ERR_BAD_P86: return msg::kErrBadP86;
     case ERR_P86_OVERFLOW: return msg::kErrP86Overflow;
+    case ERR_AUDIO: return msg::kErrAudio;
+    case ERR_AUDIO_RATE: return msg::kErrAudioRate;
   }
   return {};
 }

@@ -19,6 +19,8 @@ enum class ErrorCode {
   ERR_BAD_PZI = 5,
   ERR_BAD_P86 = 6,
   ERR_P86_OVERFLOW = 7,
+  ERR_AUDIO = 8,
+  ERR_AUDIO_RATE = 9,
 };
 using enum ErrorCode;
 

@@ -31,6 +31,8 @@ namespace korvex::msg {
   X(kErrBadPzi, ".PZIファイルが正しくありません。")                                         \
   X(kErrBadP86, ".P86ファイルが正しくありません。")                                         \
   X(kErrP86Overflow, ".P86のサイズをオーバーしてしまいます。")                              \
+  X(kErrAudio, "オーディオファイルが正しく読み込めません。")                               \
+  X(kErrAudioRate, "再生レートが 65535Hz をこえています。")                                 \
   X(kOpening, "をオープンします。\n")                                                       \
   X(kCreating, "を作成します。\n")                                                          \
   X(kLinking, "をリンクします。\n")                                                         \

@@ -1,0 +1,142 @@
+// Linking from audio files, and command UW.
+#include <sndfile.h>
+
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "support/audio.h"
+#include "support/fixtures.h"
+#include "support/sandbox.h"
+
+namespace korvex::test {
+namespace {
+
+constexpr std::uint32_t NL = 0xFFFFFFFF;
+const std::string kBuilding = "ＰＺＩヘッダー作成中";
+
+// An 8-bit WAV with a loop, a 16-bit stereo AIFF, a 16-bit FLAC.
+struct AudioSamples {
+  std::string wav_pcm = tone_bytes(200, 3);
+  std::string wav = make_audio_raw({SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 1, 22050, std::make_pair(10u, 101u)}, wav_pcm);
+  std::string aiff = make_audio16({SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 2, 44100}, {512, 0, -512, -1024, 32767, 32767});
+  std::string aiff_pcm = "\x81\x7D\xFF";  // (512+0)/2/256 = 1, (-1536/2)/256 = -3, top
+  std::string flac = make_audio16({SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, 32000}, {0, 2560, -2560});
+  std::string flac_pcm = "\x80\x8A\x76";
+};
+
+void write_audio_samples(const Sandbox& box, const AudioSamples& a) {
+  box.write("A.WAV", a.wav);
+  box.write("B.AIF", a.aiff);
+  box.write("C.FLAC", a.flac);
+  box.write("R.PC8", tone_bytes(50, 4));
+}
+
+TEST(AudioLink, FromWavAiffAndFlac) {
+  Sandbox box;
+  AudioSamples a;
+  write_audio_samples(box, a);
+  box.write("S.LFI", "#AUD\n#A.WAV\n#B.AIF,8000,$5\n#C.FLAC\n#R.PC8\n");
+  const auto r = box.run({"L", "S"});
+  expect_console(r, banner() + kBuilding + "....\n" + create_line("AUD.PZI") + link_line("A.WAV") +
+                        link_line("B.AIF") + link_line("C.FLA") + link_line("R.PC8") + kDone, 0);
+  EXPECT_EQ(box.read("AUD.PZI"), pzi_bank({{0, {0, 200, 10, 101, 22050}},
+                                           {1, {200, 3, 5, NL, 8000}},
+                                           {2, {203, 3, NL, NL, 32000}},
+                                           {3, {206, 50, NL, NL, 16540}}},
+                                          a.wav_pcm + a.aiff_pcm + a.flac_pcm + flipped(tone_bytes(50, 4))));
+}
+
+TEST(AudioLink, PcmFormDoesNotApplyToAudio) {
+  Sandbox box;
+  AudioSamples a;
+  write_audio_samples(box, a);
+  box.write("S.LZI", "OUT\n3= /PN /L1 $2 A.WAV\n4= /PP C.FLAC\n");
+  ASSERT_EQ(box.run({"L", "S"}).status, 0);
+  EXPECT_EQ(box.read("OUT.PZI"),
+            pzi_bank({{3, {0, 200, 1, 2, 22050}}, {4, {200, 3, NL, NL, 32000}}}, a.wav_pcm + a.flac_pcm));
+}
+
+TEST(AudioLink, BrokenAudioIsRefusedBeforeTheBankExists) {
+  const std::string wav = make_audio16({SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050}, std::vector<short>(500, 9));
+  struct Case {
+    std::string bytes, message;
+  };
+  const std::vector<Case> cases = {
+      {wav.substr(0, 700), "オーディオファイルが正しく読み込めません。"},
+      {wav.substr(0, 20), "オーディオファイルが正しく読み込めません。"},
+      {make_audio16({SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 96000}, {1, 2, 3}), "再生レートが 65535Hz をこえています。"},
+  };
+  for (const auto& c : cases) {
+    Sandbox box;
+    box.write("OK.PC8", "raw");
+    box.write("BAD.WAV", c.bytes);
+    box.write("S.LFI", "#OUT\n#OK.PC8\n#BAD.WAV\n");
+    const auto before = box.files();
+    expect_console(box.run({"LA", "S"}), banner() + kBuilding + ".." + error_line(c.message, "BAD.WAV"), 1);
+    EXPECT_TRUE(box.added_since(before).empty());
+  }
+}
+
+TEST(AudioUnlink, WavFilesWithLoops) {
+  Sandbox box;
+  const std::string data = tone_bytes(300, 6);
+  // Tone 0 looped, tone 1 without loop, tone 4 with a loop end past its data
+  // (kept within them), tone 6 with only a loop start.
+  box.write("B.PZI", pzi_bank({{0, {0, 100, 10, 90, 22050}},
+                               {1, {100, 50, NL, NL, 8000}},
+                               {4, {150, 100, 20, 5000, 44100}},
+                               {6, {250, 50, 7, NL, 16540}}},
+                              data));
+  for (const auto& word : {"UW", "uw", "uW"}) {
+    const auto r = box.run({word, "B"}, {}, {"TEMP_000.WAV", "TEMP_001.WAV", "TEMP_004.WAV", "TEMP_006.WAV"});
+    expect_console(r, banner() + open_line("B.PZI") + create_line("TEMP_000.WAV") + create_line("TEMP_001.WAV") +
+                          create_line("TEMP_004.WAV") + create_line("TEMP_006.WAV") + kDone, 0);
+  }
+  struct Expect {
+    std::string file;
+    int rate;
+    std::string pcm;
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> loop;
+  };
+  const std::vector<Expect> expected = {
+      {"TEMP_000.WAV", 22050, data.substr(0, 100), std::make_pair(10u, 90u)},
+      {"TEMP_001.WAV", 8000, data.substr(100, 50), std::nullopt},
+      {"TEMP_004.WAV", 44100, data.substr(150, 100), std::make_pair(20u, 100u)},
+      {"TEMP_006.WAV", 16540, data.substr(250, 50), std::make_pair(7u, 50u)},
+  };
+  for (const auto& e : expected) {
+    const AudioRead w = read_audio(box.read(e.file));
+    EXPECT_EQ(w.format, SF_FORMAT_WAV | SF_FORMAT_PCM_U8) << e.file;
+    EXPECT_EQ(w.channels, 1);
+    EXPECT_EQ(w.rate, e.rate) << e.file;
+    EXPECT_EQ(w.raw, e.pcm) << e.file;
+    EXPECT_EQ(w.loop, e.loop) << e.file;
+  }
+}
+
+TEST(AudioUnlink, TruncatedBankAndSameFile) {
+  Sandbox box;
+  box.write("T.PZI", pzi_bank({{0, {0, 100, NL, NL, 8000}}}, tone_bytes(40, 1)));
+  expect_console(box.run({"UW", "T"}), banner() + open_line("T.PZI") + create_line("TEMP_000.WAV") +
+                                           error_line("ファイルが読み込めません。", ""), 1);
+  box.write("TEMP_000.WAV", pzi_bank({{0, {0, 1, NL, NL, 8000}}}, "x"));
+  expect_console(box.run({"UW", "TEMP_000.WAV"}),
+                 banner() + open_line("TEMP_000.WAV") + create_line("TEMP_000.WAV") +
+                     error_line("入力ファイルと同じファイルには出力できません。", "TEMP_000.WAV"), 1);
+}
+
+// The bundled bank, split into WAV files and linked again from them.
+TEST(AudioUnlink, RoundTripThroughWav) {
+  Sandbox box;
+  std::ifstream in(KORVEX_SOURCE_DIR "/examples/DEMO.PZI", std::ios::binary);
+  const std::string bank(std::istreambuf_iterator<char>(in), {});
+  box.write("ORIG.PZI", bank);
+  ASSERT_EQ(box.run({"UW", "ORIG"}).status, 0);
+  box.write("W.LFI", "#BACK\n#TEMP_000.WAV\n#TEMP_001.WAV\n#TEMP_002.WAV\n#TEMP_003.WAV\n");
+  ASSERT_EQ(box.run({"L", "W"}).status, 0);
+  EXPECT_EQ(box.read("BACK.PZI"), bank);
+}
+
+}  // namespace
+}  // namespace korvex::test

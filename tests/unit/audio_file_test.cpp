@@ -1,0 +1,123 @@
+#include "formats/audio_file.h"
+
+#include <sndfile.h>
+
+#include <gtest/gtest.h>
+
+#include "shell/errors.h"
+#include "support/audio.h"
+#include "support/byte_file.h"
+#include "support/fixtures.h"
+
+namespace korvex {
+namespace {
+
+using test::AudioSpec;
+
+struct Decoded {
+  std::string pcm;
+  std::uint16_t rate;
+  std::optional<AudioLoop> loop;
+};
+
+std::optional<Decoded> decode(const std::string& bytes) {
+  test::ByteFile f(bytes);
+  auto audio = AudioDecoder::open(f.file(), "X.WAV");
+  if (!audio) return std::nullopt;
+  Decoded out{"", audio->rate(), audio->loop()};
+  std::vector<std::uint8_t> buffer(4);  // several chunks even for short files
+  const auto frames = audio->decode(buffer, [&](std::span<const std::uint8_t> d) { out.pcm.append(d.begin(), d.end()); });
+  EXPECT_EQ(frames, out.pcm.size());
+  return out;
+}
+
+std::string bytes_of(std::initializer_list<int> values) {
+  std::string s;
+  for (int v : values) s.push_back(static_cast<char>(v));
+  return s;
+}
+
+TEST(AudioDecoder, EightBitIsTakenAsItIs) {
+  std::string all(256, '\0');
+  for (int i = 0; i < 256; ++i) all[i] = static_cast<char>(i);
+  const auto got = decode(test::make_audio_raw({SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 1, 11025}, all));
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->pcm, all);
+  EXPECT_EQ(got->rate, 11025);
+  EXPECT_FALSE(got->loop);
+}
+
+TEST(AudioDecoder, WiderSamplesRoundToNearestAndClamp) {
+  // Half steps (128, -128) round away from zero.
+  const std::vector<short> s16 = {0, 256, 128, -128, 127, 32767, -32768, -32767, 383};
+  const std::string expected = bytes_of({128, 129, 129, 127, 128, 255, 0, 0, 129});
+  for (int container : {SF_FORMAT_WAV, SF_FORMAT_AIFF, SF_FORMAT_FLAC}) {
+    const auto got = decode(test::make_audio16({container | SF_FORMAT_PCM_16, 1, 44100}, s16));
+    ASSERT_TRUE(got) << container;
+    EXPECT_EQ(got->pcm, expected) << container;
+    EXPECT_EQ(got->rate, 44100);
+  }
+  // 24-bit values 0.5, -0.5, 0.25 and 0.75 of an 8-bit step, and the lowest.
+  const std::vector<int> s24 = {4194304 << 8, -4194304 * 256, 16384 << 8, 49152 << 8, -8388608 * 256};
+  auto got = decode(test::make_audio_int({SF_FORMAT_WAV | SF_FORMAT_PCM_24, 1, 8000}, s24));
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->pcm, bytes_of({192, 64, 128, 129, 0}));
+  const std::vector<double> floats = {0.5, 2.0, -2.0, 0.25, -0.001};
+  got = decode(test::make_audio({SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 8000}, floats));
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->pcm, bytes_of({192, 255, 0, 160, 128}));
+}
+
+TEST(AudioDecoder, ChannelsAreMixed) {
+  const std::vector<short> stereo = {1000, -200, 32767, 32767, -32768, 32767};
+  const auto got = decode(test::make_audio16({SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 16000}, stereo));
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->pcm, bytes_of({130, 255, 128}));
+}
+
+TEST(AudioDecoder, ForwardLoopFromInstrumentData) {
+  const std::vector<short> s(200, 0);
+  const auto got = decode(test::make_audio16({SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050, std::make_pair(10u, 101u)}, s));
+  ASSERT_TRUE(got);
+  ASSERT_TRUE(got->loop);
+  EXPECT_EQ(got->loop->start, 10u);
+  EXPECT_EQ(got->loop->end, 101u);
+}
+
+TEST(AudioDecoder, OtherFilesAreNotAudio) {
+  for (const std::string& bytes : {std::string(), std::string("abc"), test::tone_bytes(3000, 1),
+                                   test::fpv_file("xyz", 0, 0, 3, 1), test::pzi_bank({})}) {
+    test::ByteFile f(bytes);
+    EXPECT_FALSE(AudioDecoder::open(f.file(), "X")) << bytes.size();
+    EXPECT_EQ(f.file().position(), 0u);
+  }
+}
+
+TEST(AudioDecoder, BrokenFilesAndRates) {
+  const std::string wav = test::make_audio16({SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050}, std::vector<short>(500, 7));
+  const std::string flac =
+      test::make_audio16({SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, 22050}, std::vector<short>(5000, 7));
+  struct Case {
+    std::string bytes;
+    ErrorCode code;
+  };
+  const std::vector<Case> cases = {
+      {wav.substr(0, 600), ERR_AUDIO},   // data cut short
+      {wav.substr(0, 30), ERR_AUDIO},    // header cut short
+      {flac.substr(0, flac.size() / 2), ERR_AUDIO},
+      {test::make_audio16({SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 96000}, {1, 2}), ERR_AUDIO_RATE},
+  };
+  for (const auto& c : cases) {
+    try {
+      decode(c.bytes);
+      ADD_FAILURE() << "accepted " << c.bytes.size() << " bytes";
+    } catch (const FatalError& e) {
+      EXPECT_EQ(e.code, c.code);
+      EXPECT_EQ(e.detail.value, "X.WAV");
+    }
+  }
+  EXPECT_TRUE(decode(test::make_audio16({SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 65535}, {1, 2})));
+}
+
+}  // namespace
+}  // namespace korvex
