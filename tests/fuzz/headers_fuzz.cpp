@@ -1,12 +1,14 @@
 // The headers: the input as a .PZI header (loading, listing rows, every
 // definition kind, FPV headers of its slots, conversion to P86 slots), as a
-// .P86 header (loading, conversion to PZI slots) and as a sample file.
+// .P86 header (loading, conversion to PZI slots) and as a sample file (an
+// audio file, an .FPV file or a raw sample).
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
 #include "convert/convert_command.h"
 #include "export/definition_file.h"
+#include "formats/audio_file.h"
 #include "formats/fpv_header.h"
 #include "formats/p86_header.h"
 #include "formats/pzi_header.h"
@@ -65,6 +67,16 @@ void p86(const std::uint8_t* data, std::size_t size, Console& console) {
 
 void sample(std::string_view bytes, Console& console) {
   fuzz::write_file("SAMPLE", bytes);
+  {
+    auto file = File::open_read((fuzz::scratch_dir() / "SAMPLE").string());
+    try {
+      if (auto audio = AudioDecoder::open(*file, "SAMPLE")) {
+        std::vector<std::uint8_t> buffer(4096);
+        (void)audio->decode(buffer, [](std::span<const std::uint8_t>) {});
+      }
+    } catch (const FatalError&) {
+    }
+  }
   for (std::uint8_t kind : {0, 1}) {
     auto file = File::open_read((fuzz::scratch_dir() / "SAMPLE").string());
     try {
