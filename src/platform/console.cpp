@@ -146,17 +146,13 @@ void Console::field12(std::string_view raw) {
 
 StdoutConsole::~StdoutConsole() { flush(); }
 
+// Every text goes out at once, so that progress (the dots of a link) shows
+// as it happens.
 void StdoutConsole::emit(std::string_view encoded) {
-  pending_.append(encoded);
-  // Whole lines go out at once, so progress shows as it happens.
-  if (pending_.find('\n') != std::string::npos || pending_.size() >= 4096) flush();
+  std::fwrite(encoded.data(), 1, encoded.size(), stdout);
+  std::fflush(stdout);
 }
 
-void StdoutConsole::flush() {
-  if (pending_.empty()) return;
-  std::fwrite(pending_.data(), 1, pending_.size(), stdout);
-  std::fflush(stdout);
-  pending_.clear();
-}
+void StdoutConsole::flush() { std::fflush(stdout); }
 
 }  // namespace korvex

@@ -67,9 +67,6 @@ class StdoutConsole final : public Console {
 
  protected:
   void emit(std::string_view encoded) override;
-
- private:
-  std::string pending_;
 };
 
 // Collects the output in memory (tests, fuzzing).
