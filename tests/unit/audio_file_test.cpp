@@ -84,6 +84,39 @@ TEST(AudioDecoder, ForwardLoopFromInstrumentData) {
   EXPECT_EQ(got->loop->end, 101u);
 }
 
+// An AIFF file as an editor writes it, with two markers and an INST chunk
+// whose sustain loop (forward) runs from the first to the second.
+std::string aiff_with_sustain_loop() {
+  auto be16 = [](int v) { return std::string{static_cast<char>((v >> 8) & 0xFF), static_cast<char>(v & 0xFF)}; };
+  auto be32 = [&](std::uint32_t v) { return be16(static_cast<int>(v >> 16)) + be16(static_cast<int>(v & 0xFFFF)); };
+  auto chunk = [&](const std::string& id, std::string data) {
+    if (data.size() % 2) data.push_back('\0');
+    return id + be32(static_cast<std::uint32_t>(data.size())) + data;
+  };
+  // 22050 as an 80-bit extended number.
+  const std::string rate = std::string("\x40\x0D\xAC\x44", 4) + std::string(6, '\0');
+  const std::string comm = be16(1) + be32(16) + be16(16) + rate;
+  const std::string mark = be16(2) + be16(1) + be32(3) + std::string("\x03" "beg", 4) + be16(2) + be32(12) +
+                           std::string("\x03" "end", 4);
+  const std::string inst = std::string("\x3C\x00\x00\x7F\x00\x7F", 6) + be16(0) + be16(1) + be16(1) + be16(2) +
+                           be16(0) + be16(0) + be16(0);
+  std::string ssnd = be32(0) + be32(0);
+  for (int i = 0; i < 16; ++i) ssnd += be16(i * 256);
+  const std::string body = "AIFF" + chunk("COMM", comm) + chunk("MARK", mark) + chunk("INST", inst) + chunk("SSND", ssnd);
+  return "FORM" + be32(static_cast<std::uint32_t>(body.size())) + body;
+}
+
+TEST(AudioDecoder, AiffSustainLoop) {
+  const auto got = decode(aiff_with_sustain_loop());
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->rate, 22050);
+  EXPECT_EQ(got->pcm.size(), 16u);
+  EXPECT_EQ(static_cast<unsigned char>(got->pcm[5]), 128 + 5);
+  ASSERT_TRUE(got->loop);
+  EXPECT_EQ(got->loop->start, 3u);
+  EXPECT_EQ(got->loop->end, 12u);
+}
+
 TEST(AudioDecoder, OtherFilesAreNotAudio) {
   for (const std::string& bytes : {std::string(), std::string("abc"), test::tone_bytes(3000, 1),
                                    test::fpv_file("xyz", 0, 0, 3, 1), test::pzi_bank({})}) {
