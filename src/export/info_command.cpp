@@ -10,6 +10,13 @@
 
 namespace korvex {
 
+std::string format_tone_row(std::size_t n, const ToneEntry& tone) {
+  char row[64];
+  const int len = std::snprintf(row, sizeof row, "@%03d:%08X %08X %08X %08X %5uHz\n", static_cast<int>(n), tone.top,
+                                tone.size, tone.loop_start, tone.loop_end, unsigned{tone.rate});
+  return std::string(row, static_cast<std::size_t>(len));
+}
+
 void cmd_info(Run& run, std::string_view file_name, std::string_view command_word) {
   auto bank = open_with_search(file_name, "PVI", ".PZI");
   run.console.field12(bank.display_name);
@@ -23,10 +30,7 @@ void cmd_info(Run& run, std::string_view file_name, std::string_view command_wor
   for (std::size_t n = 0; n < kToneCount; ++n) {
     const ToneEntry tone = get_tone_entry(header, n);
     if (tone.rate == 0) continue;
-    char row[64];
-    const int len = std::snprintf(row, sizeof row, "@%03d:%08X %08X %08X %08X %5uHz\n", static_cast<int>(n),
-                                  tone.top, tone.size, tone.loop_start, tone.loop_end, unsigned{tone.rate});
-    run.console.text(std::string_view(row, static_cast<std::size_t>(len)));
+    run.console.text(format_tone_row(n, tone));
   }
 
   write_definition_file(run, second_char(command_word), split_path(bank.display_name).name);

@@ -21,13 +21,6 @@
 namespace korvex {
 namespace {
 
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    auto fold = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; };
-    return fold(x) == fold(y);
-  });
-}
-
 std::string with_bank_extension(std::string path) {
   if (!split_path(path).has_extension) path += ".PZI";
   return path;
@@ -145,7 +138,7 @@ std::string link_lfi_list(FileReader& list, Linker& linker, Run& run) {
   while (true) {
     const LfiLine line = parse_lfi_line(list);
     if (line.result == LfiLine::End || linker.count() == kToneCount) break;
-    const PcmForm form = equal_ignoring_case(split_path(line.name).extension, ".PPI") ? PcmForm::PP : PcmForm::PN;
+    const PcmForm form = extension_is(line.name, ".PPI") ? PcmForm::PP : PcmForm::PN;
     const std::size_t tone = linker.count();
     linker.take_sample(tone, line.name, Overrides{line.rate, line.loop_start, line.loop_end}, form);
     run.tone_used[tone] = 1;
@@ -171,7 +164,7 @@ std::string link_lzi_list(FileReader& list, Linker& linker, Run& run) {
 }  // namespace
 
 void cmd_link(Run& run, std::string_view file_name, std::string_view command_word) {
-  std::uint8_t list_kind = equal_ignoring_case(split_path(file_name).extension, ".LZI") ? 1 : 0;
+  std::uint8_t list_kind = extension_is(file_name, ".LZI") ? 1 : 0;
   auto list = open_with_search(file_name, "", ".LFI");
   if (!list.file) {
     list = open_with_search(file_name, "", ".LZI");

@@ -1,5 +1,7 @@
 #include "shell/file_lookup.h"
 
+#include <algorithm>
+
 #include "platform/env.h"
 
 namespace korvex {
@@ -29,6 +31,13 @@ PathParts split_path(std::string_view path) {
   }
   parts.name = std::string(name.substr(0, 8));
   return parts;
+}
+
+bool extension_is(std::string_view path, std::string_view extension) {
+  const std::string own = split_path(path).extension;
+  auto fold = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; };
+  return std::equal(own.begin(), own.end(), extension.begin(), extension.end(),
+                    [&](char a, char b) { return fold(a) == fold(b); });
 }
 
 std::string display_name(std::string_view path) {

@@ -24,6 +24,10 @@ struct PathParts {
 // have no extension; a name ending in '.' has the lone dot as extension.
 PathParts split_path(std::string_view path);
 
+// Whether the path's extension (as split_path cuts it) is `extension`,
+// without regard to ASCII letter case.
+bool extension_is(std::string_view path, std::string_view extension);
+
 // Name and extension of a path, without drive or directory.
 std::string display_name(std::string_view path);
 

@@ -121,9 +121,8 @@ TEST(Unlink, Failures) {
   expect_console(box.run({"UF", "OK"}), banner() + open_line("OK.PZI") + create_line("TEMP_000.FPV") +
                                             create_line("TEMP_002.FPV") +
                                             error_line("ファイルオープンができません。", "TEMP_002.FPV"), 1);
-  std::filesystem::create_symlink("/dev/full", box.path() / "TEMP_000.PC8.full");
   std::filesystem::remove(box.path() / "TEMP_000.PC8");
-  std::filesystem::rename(box.path() / "TEMP_000.PC8.full", box.path() / "TEMP_000.PC8");
+  std::filesystem::create_symlink("/dev/full", box.path() / "TEMP_000.PC8");  // takes no data
   expect_console(box.run({"U", "OK"}), banner() + open_line("OK.PZI") + create_line("TEMP_000.PC8") +
                                            error_line("ファイルが書き込めません。", ""), 1);
 }

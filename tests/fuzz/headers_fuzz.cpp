@@ -3,11 +3,11 @@
 // .P86 header (loading, conversion to PZI slots) and as a sample file (an
 // audio file, an .FPV file or a raw sample).
 #include <algorithm>
-#include <cstdio>
 #include <vector>
 
 #include "convert/convert_command.h"
 #include "export/definition_file.h"
+#include "export/info_command.h"
 #include "formats/audio_file.h"
 #include "formats/fpv_header.h"
 #include "formats/p86_header.h"
@@ -35,10 +35,7 @@ void pzi(const std::uint8_t* data, std::size_t size, Console& console) {
   } catch (const FatalError&) {
   }
   for (std::size_t n = 0; n < kToneCount; ++n) {
-    const ToneEntry t = get_tone_entry(header, n);
-    char row[64];
-    std::snprintf(row, sizeof row, "@%03d:%08X %08X %08X %08X %5uHz\n", static_cast<int>(n), t.top, t.size,
-                  t.loop_start, t.loop_end, unsigned{t.rate});
+    (void)format_tone_row(n, get_tone_entry(header, n));
     std::vector<std::uint8_t> fpv(272);
     build_fpv_header(fpv, tone_slot(std::span<const std::uint8_t>(header), n), console);
   }
