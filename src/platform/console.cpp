@@ -144,15 +144,11 @@ void Console::field12(std::string_view raw) {
   emit(field);
 }
 
-StdoutConsole::~StdoutConsole() { flush(); }
-
 // Every text goes out at once, so that progress (the dots of a link) shows
 // as it happens.
 void StdoutConsole::emit(std::string_view encoded) {
   std::fwrite(encoded.data(), 1, encoded.size(), stdout);
   std::fflush(stdout);
 }
-
-void StdoutConsole::flush() { std::fflush(stdout); }
 
 }  // namespace korvex

@@ -49,8 +49,6 @@ class Console {
   // "%-12.12s": the bytes cut to 12 and padded with blanks to 12.
   void field12(std::string_view raw);
 
-  virtual void flush() {}
-
  protected:
   virtual void emit(std::string_view encoded) = 0;
 
@@ -62,8 +60,6 @@ class Console {
 class StdoutConsole final : public Console {
  public:
   explicit StdoutConsole(ConsoleOptions options) : Console(options) {}
-  ~StdoutConsole() override;
-  void flush() override;
 
  protected:
   void emit(std::string_view encoded) override;
