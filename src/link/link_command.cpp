@@ -97,10 +97,11 @@ class Linker {
     File& sample = *lookup.file;
     // A name matched without regard to case may now find the new bank.
     if (sample.id() == bank.id()) fatal_error(ERR_SAME_FILE, Detail::file(lookup.display_name));
-    if (auto audio = AudioDecoder::open(sample, lookup.display_name)) {
+    if (audio_sizes_[i]) {
       // Decoded audio is in the bank's convention already, whatever the list says.
-      const auto frames = audio->decode(run_.buffers.copy_buffer, file_sink(bank));
-      if (frames != audio_sizes_[i]) fatal_error(ERR_AUDIO, Detail::file(lookup.display_name));
+      auto audio = AudioDecoder::open(sample, lookup.display_name);
+      const auto frames = audio ? audio->decode(run_.buffers.copy_buffer, file_sink(bank)) : 0;
+      if (!audio || frames != *audio_sizes_[i]) fatal_error(ERR_AUDIO, Detail::file(lookup.display_name));
       return;
     }
     const SampleKind kind = sample_signature(sample);
