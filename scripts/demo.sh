@@ -2,7 +2,7 @@
 # Builds KORVEX and runs the whole cycle on the bundled example data, in
 # build/demo/: link the example samples into a bank, list it and write its
 # definition files, split it into TEMP files, relink those from the .LZI
-# list, and convert the bank to .P86 and back. Each step that should give
+# list, split it into WAV files, and convert the bank to .P86 and back. Each step that should give
 # the same bytes back is checked.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -40,6 +40,8 @@ step L DEMO.LZI
 same DEMO.PZI LINKED.PZI "bank relinked from the TEMP files against the linked bank"
 
 step UF DEMO
+step UW DEMO
+printf '(TEMP_nnn.WAV: the tones as WAV files, to play with any player)\n'
 step CZ DEMO
 mv DEMO.PZI ORIGINAL.PZI
 step C DEMO
