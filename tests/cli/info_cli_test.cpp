@@ -176,7 +176,6 @@ TEST(Info, ExactSpellingWinsThenFirstInByteOrder) {
   box.write("A.pzi", pzi_bank({{2, {0, 0, 0, 0, 2}}}));
   box.write("a.PZI", pzi_bank({{3, {0, 0, 0, 0, 3}}}));
   auto r = box.run({"I", "a.pzi"});
-  EXPECT_NE(sjis("@001").size(), 0u);
   EXPECT_NE(r.out.find("@001:"), std::string::npos);
   r = box.run({"I", "A"});  // A.PZI absent: "A.pzi" < "a.PZI" < "a.pzi"
   EXPECT_NE(r.out.find("@002:"), std::string::npos);

@@ -25,8 +25,7 @@ TEST(Shell, UsageWithoutFileName) {
 TEST(Shell, OtherLettersRunNothing) {
   Sandbox box;
   box.write("X.PZI", "x");
-  for (const auto& word : {"X", "", "1", "Z", "ia\xFF"}) {
-    if (std::string(word) == "ia\xFF") continue;
+  for (const auto& word : {"X", "", "1", "Z"}) {
     const auto r = box.run({word, "X.PZI"});
     expect_console(r, banner(), 0);
   }
