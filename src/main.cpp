@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "platform/console.h"
-#include "shell/shell.h"
+#include "cli/cli.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);

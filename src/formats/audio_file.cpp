@@ -4,11 +4,15 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string>
+#include <memory>
+#include <optional>
 #include <vector>
 
+#include "core/errors.h"
+#include "core/messages.h"
+#include "formats/audio_container.h"
 #include "platform/file.h"
-#include "shell/errors.h"
+#include "platform/quiet_stderr.h"
 
 namespace korvex {
 namespace {
@@ -59,22 +63,6 @@ sf_count_t io_write(const void* data, sf_count_t count, void* user) {
 
 SF_VIRTUAL_IO virtual_io() { return SF_VIRTUAL_IO{io_length, io_seek, io_read, io_write, io_tell}; }
 
-// libsndfile shortens a data chunk that runs past the end of the file and
-// says so in its log ("data : 1024 (should be 556)"): such a file was cut.
-bool data_chunk_was_cut(SNDFILE* sndfile) {
-  std::string log(8192, '\0');
-  sf_command(sndfile, SFC_GET_LOG_INFO, log.data(), static_cast<int>(log.size()));
-  std::size_t start = 0;
-  while (start < log.size() && log[start] != '\0') {
-    const std::size_t end = std::min(log.find('\n', start), log.size());
-    const std::string_view line = std::string_view(log).substr(start, end - start);
-    const bool data_line = line.rfind("data :", 0) == 0 || line.rfind("SSND :", 0) == 0;
-    if (data_line && line.find("should be") != std::string_view::npos) return true;
-    start = end + 1;
-  }
-  return false;
-}
-
 // One mono value in [-1, 1] (or beyond, for float data) to offset-binary.
 std::uint8_t to_pcm8(double value) {
   if (std::isnan(value)) value = 0;
@@ -90,125 +78,172 @@ std::uint8_t to_pcm8(double value) {
   return static_cast<std::uint8_t>(step + 128);
 }
 
-}  // namespace
-
-struct AudioDecoder::Impl {
-  Io io;
-  SNDFILE* sndfile = nullptr;
-  SF_INFO info{};
-  std::string name;
-  std::optional<AudioLoop> loop;
-  ~Impl() {
-    if (sndfile != nullptr) sf_close(sndfile);
-  }
-  [[noreturn]] void broken() const { fatal_error(ERR_AUDIO, Detail::file(name)); }
+struct SndfileCloser {
+  void operator()(SNDFILE* sndfile) const { sf_close(sndfile); }
 };
+using SndfileHandle = std::unique_ptr<SNDFILE, SndfileCloser>;
 
-AudioDecoder::AudioDecoder(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
-AudioDecoder::AudioDecoder(AudioDecoder&&) noexcept = default;
-AudioDecoder& AudioDecoder::operator=(AudioDecoder&&) noexcept = default;
-AudioDecoder::~AudioDecoder() = default;
+// One decoding pass over an audio sample.
+class AudioDecoder {
+ public:
+  AudioDecoder(SampleFile& sample, AudioContainer container) : sample_(sample), container_(container) {
+    io_.file = &sample.file;
+    if (container == AudioContainer::Mp4 || container_is_cut(sample.file, container, sample.length)) broken();
+    if (!sample.file.seek(0)) fatal_error(ERR_READ, Detail::file(sample.name));
+    SF_VIRTUAL_IO io = virtual_io();
+    const QuietStderr quiet;
+    sndfile_.reset(sf_open_virtual(&io, SFM_READ, &info_, &io_));
+    if (io_.failed) fatal_error(ERR_READ, Detail::file(sample.name));
+    if (!sndfile_) broken();
+    if (info_.samplerate > 65535) fatal_error(ERR_AUDIO_RATE, Detail::file(sample.name));
+    if (info_.channels < 1 || info_.samplerate < 1) broken();
+  }
 
-std::optional<AudioDecoder> AudioDecoder::open(File& file, std::string_view name) {
-  if (!file.seek(0)) fatal_error(ERR_READ);
-  auto impl = std::make_unique<Impl>();
-  impl->io.file = &file;
-  impl->name = std::string(name);
-  SF_VIRTUAL_IO io = virtual_io();
-  impl->sndfile = sf_open_virtual(&io, SFM_READ, &impl->info, &impl->io);
-  if (impl->io.failed) fatal_error(ERR_READ);
-  if (impl->sndfile == nullptr) {
-    if (sf_error(nullptr) != SF_ERR_UNRECOGNISED_FORMAT) impl->broken();
-    if (!file.seek(0)) fatal_error(ERR_READ);
-    return std::nullopt;
-  }
-  if (impl->info.samplerate > 65535) fatal_error(ERR_AUDIO_RATE, Detail::file(name));
-  if (impl->info.channels < 1 || impl->info.samplerate < 1 || impl->info.frames > 0xFFFFFFFF ||
-      data_chunk_was_cut(impl->sndfile)) {
-    impl->broken();
-  }
-  SF_INSTRUMENT instrument{};
-  if (sf_command(impl->sndfile, SFC_GET_INSTRUMENT, &instrument, sizeof instrument) == SF_TRUE) {
+  std::uint16_t rate() const { return static_cast<std::uint16_t>(info_.samplerate); }
+
+  // The first forward loop of the instrument data: start, and one past its
+  // last sample.
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> loop() {
+    SF_INSTRUMENT instrument{};
+    if (sf_command(sndfile_.get(), SFC_GET_INSTRUMENT, &instrument, sizeof instrument) != SF_TRUE) return std::nullopt;
     const int count = std::clamp(instrument.loop_count, 0, 16);
     for (int k = 0; k < count; ++k) {
-      if (instrument.loops[k].mode != SF_LOOP_FORWARD) continue;
-      impl->loop = AudioLoop{instrument.loops[k].start, instrument.loops[k].end};
-      break;
+      if (instrument.loops[k].mode == SF_LOOP_FORWARD) return std::pair(instrument.loops[k].start, instrument.loops[k].end);
     }
+    return std::nullopt;
   }
-  return AudioDecoder(std::move(impl));
-}
 
-std::uint16_t AudioDecoder::rate() const { return static_cast<std::uint16_t>(impl_->info.samplerate); }
-
-std::optional<AudioLoop> AudioDecoder::loop() const { return impl_->loop; }
-
-std::uint32_t AudioDecoder::decode(std::span<std::uint8_t> buffer, const PcmSink& sink) {
-  const auto channels = static_cast<std::size_t>(impl_->info.channels);
-  const std::size_t frames_per_read = std::max<std::size_t>(1, std::min(buffer.size(), 65536 / channels));
-  std::vector<double> values(frames_per_read * channels);
-  std::uint64_t total = 0;
-  while (true) {
-    const sf_count_t got = sf_readf_double(impl_->sndfile, values.data(), static_cast<sf_count_t>(frames_per_read));
-    if (got <= 0) break;
-    for (sf_count_t f = 0; f < got; ++f) {
-      double sum = 0;
-      for (std::size_t c = 0; c < channels; ++c) sum += values[static_cast<std::size_t>(f) * channels + c];
-      buffer[static_cast<std::size_t>(f)] = to_pcm8(sum / static_cast<double>(channels));
+  // Decodes every frame to `sink`; returns the count. Fewer frames than
+  // the container declares mean the data were cut.
+  std::uint32_t decode(std::span<std::uint8_t> buffer, const PcmSink& sink) {
+    const auto channels = static_cast<std::size_t>(info_.channels);
+    const std::size_t frames_per_read = std::max<std::size_t>(1, std::min(buffer.size(), 65536 / channels));
+    std::vector<double> values(frames_per_read * channels);
+    std::uint64_t total = 0;
+    const QuietStderr quiet;
+    while (true) {
+      const sf_count_t got = sf_readf_double(sndfile_.get(), values.data(), static_cast<sf_count_t>(frames_per_read));
+      if (got <= 0) break;
+      const auto frames = static_cast<std::size_t>(got);
+      for (std::size_t f = 0; f < frames; ++f) {
+        double sum = 0;
+        for (std::size_t c = 0; c < channels; ++c) sum += values[f * channels + c];
+        buffer[f] = to_pcm8(sum / static_cast<double>(channels));
+      }
+      total += frames;
+      if (total > 0xFFFFFFFF) broken();
+      sink(buffer.first(frames));
     }
-    total += static_cast<std::uint64_t>(got);
-    if (total > 0xFFFFFFFF) impl_->broken();
-    sink(buffer.first(static_cast<std::size_t>(got)));
+    if (io_.failed) fatal_error(ERR_READ, Detail::file(sample_.name));
+    if (sf_error(sndfile_.get()) != SF_ERR_NO_ERROR) broken();
+    const bool short_data = container_declares_frames(container_) && info_.frames != SF_COUNT_MAX &&
+                            total < static_cast<std::uint64_t>(info_.frames);
+    if (short_data) broken();
+    return static_cast<std::uint32_t>(total);
   }
-  if (impl_->io.failed) fatal_error(ERR_READ);
-  const bool short_data = impl_->info.frames != SF_COUNT_MAX && total < static_cast<std::uint64_t>(impl_->info.frames);
-  if (sf_error(impl_->sndfile) != SF_ERR_NO_ERROR || short_data) impl_->broken();
-  return static_cast<std::uint32_t>(total);
-}
 
-struct WavWriter::Impl {
-  Io io;
-  SNDFILE* sndfile = nullptr;
-  ~Impl() {
-    if (sndfile != nullptr) sf_close(sndfile);
+  [[noreturn]] void broken() const { fatal_error(ERR_AUDIO, Detail::file(sample_.name)); }
+
+ private:
+  SampleFile& sample_;
+  AudioContainer container_;
+  Io io_;
+  SF_INFO info_{};
+  SndfileHandle sndfile_;
+};
+
+class AudioReader final : public SampleReader {
+ public:
+  bool recognises(const SampleFile& sample) const override { return audio_container(sample.head).has_value(); }
+
+  // The whole file is decoded once here, so a broken one is refused before
+  // the bank is created and the size is that of the data that will follow.
+  ToneEntry read_tone(SampleFile& sample, std::uint8_t, std::span<std::uint8_t> buffer, Console&) const override {
+    AudioDecoder audio(sample, *audio_container(sample.head));
+    ToneEntry tone{0, 0, kNoLoop, kNoLoop, audio.rate()};
+    if (const auto loop = audio.loop()) {
+      tone.loop_start = loop->first;
+      tone.loop_end = loop->second;
+    }
+    tone.size = audio.decode(buffer, [](std::span<std::uint8_t>) {});
+    return tone;
+  }
+
+  bool takes_list_form() const override { return false; }
+
+  void stream_pcm(SampleFile& sample, std::uint32_t size, std::span<std::uint8_t> buffer,
+                  const PcmSink& sink) const override {
+    AudioDecoder audio(sample, *audio_container(sample.head));
+    if (audio.decode(buffer, sink) != size) audio.broken();
   }
 };
 
-WavWriter::WavWriter(File& out, std::uint16_t rate, std::optional<AudioLoop> loop) : impl_(std::make_unique<Impl>()) {
-  impl_->io.file = &out;
-  SF_INFO info{};
-  info.samplerate = rate;
-  info.channels = 1;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_U8;
-  SF_VIRTUAL_IO io = virtual_io();
-  impl_->sndfile = sf_open_virtual(&io, SFM_WRITE, &info, &impl_->io);
-  if (impl_->sndfile == nullptr) fatal_error(ERR_WRITE);
-  if (!loop) return;
-  SF_INSTRUMENT instrument{};
-  instrument.basenote = 60;
-  instrument.key_hi = 127;
-  instrument.velocity_hi = 127;
-  instrument.loop_count = 1;
-  instrument.loops[0].mode = SF_LOOP_FORWARD;
-  instrument.loops[0].start = loop->start;
-  instrument.loops[0].end = loop->end;
-  if (sf_command(impl_->sndfile, SFC_SET_INSTRUMENT, &instrument, sizeof instrument) != SF_TRUE) {
-    fatal_error(ERR_WRITE);
+// A mono 8-bit WAV file written through libsndfile.
+class WavFile {
+ public:
+  WavFile(File& out, const ToneEntry& tone) {
+    io_.file = &out;
+    SF_INFO info{};
+    info.samplerate = tone.rate;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_U8;
+    SF_VIRTUAL_IO io = virtual_io();
+    sndfile_.reset(sf_open_virtual(&io, SFM_WRITE, &info, &io_));
+    if (!sndfile_) fatal_error(ERR_WRITE);
+    if (tone.loop_inside_data()) set_loop(tone.loop_start, tone.loop_end);
   }
+
+  void write(std::span<const std::uint8_t> pcm) {
+    const auto count = static_cast<sf_count_t>(pcm.size());
+    if (sf_write_raw(sndfile_.get(), pcm.data(), count) != count || io_.failed) fatal_error(ERR_WRITE);
+  }
+
+  void finish() {
+    if (sf_close(sndfile_.release()) != 0 || io_.failed) fatal_error(ERR_WRITE);
+  }
+
+ private:
+  void set_loop(std::uint32_t start, std::uint32_t end) {
+    SF_INSTRUMENT instrument{};
+    instrument.basenote = 60;
+    instrument.key_hi = 127;
+    instrument.velocity_hi = 127;
+    instrument.loop_count = 1;
+    instrument.loops[0].mode = SF_LOOP_FORWARD;
+    instrument.loops[0].start = start;
+    instrument.loops[0].end = end;
+    if (sf_command(sndfile_.get(), SFC_SET_INSTRUMENT, &instrument, sizeof instrument) != SF_TRUE) {
+      fatal_error(ERR_WRITE);
+    }
+  }
+
+  Io io_;
+  SndfileHandle sndfile_;
+};
+
+class WavWriter final : public SampleWriter {
+ public:
+  std::string_view extension() const override { return ".WAV"; }
+
+  void write(File& out, const ToneEntry& tone, Console& console, const PcmSource& pcm) const override {
+    if (tone.has_loop() && !tone.loop_inside_data()) warn(console, msg::kWavLoopOutside);
+    WavFile wav(out, tone);
+    // WAV data are offset-binary, as the bank holds them.
+    pcm([&wav](std::span<std::uint8_t> data) { wav.write(data); });
+    wav.finish();
+  }
+};
+
+}  // namespace
+
+const SampleReader& audio_reader() {
+  static const AudioReader reader;
+  return reader;
 }
 
-WavWriter::~WavWriter() = default;
-
-void WavWriter::write(std::span<const std::uint8_t> pcm) {
-  if (pcm.empty()) return;
-  const auto count = static_cast<sf_count_t>(pcm.size());
-  if (sf_write_raw(impl_->sndfile, pcm.data(), count) != count || impl_->io.failed) fatal_error(ERR_WRITE);
-}
-
-void WavWriter::finish() {
-  SNDFILE* sndfile = impl_->sndfile;
-  impl_->sndfile = nullptr;
-  if (sf_close(sndfile) != 0 || impl_->io.failed) fatal_error(ERR_WRITE);
+const SampleWriter& wav_writer() {
+  static const WavWriter writer;
+  return writer;
 }
 
 }  // namespace korvex

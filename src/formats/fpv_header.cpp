@@ -1,13 +1,12 @@
 #include "formats/fpv_header.h"
 
 #include <algorithm>
-#include <string>
 
+#include "core/errors.h"
+#include "core/messages.h"
 #include "formats/bytes.h"
-#include "link/text_line.h"
+#include "platform/console.h"
 #include "platform/file.h"
-#include "shell/errors.h"
-#include "shell/messages.h"
 
 namespace korvex {
 namespace {
@@ -19,94 +18,109 @@ constexpr std::size_t kFpvRateCode = 11;
 constexpr std::size_t kFpvLoopFlag = 14;  // 0xFF looped, 0x01 no loop
 constexpr std::size_t kFpvBlocks = 16;    // four copies of kFpvBlock
 constexpr std::array<std::uint8_t, 8> kFpvBlock = {0x7F, 0x5F, 0x00, 0x00, 0x00, 0x00, 0x00, 0x55};
+// The size from which the header's 16-bit fields can no longer hold it.
+constexpr std::uint32_t kFpvSizeLimit = 0x8000;
+// The writer chooses among the first seven codes only.
+constexpr std::size_t kWritableRateCodes = 7;
+
+class FpvReader final : public SampleReader {
+ public:
+  bool recognises(const SampleFile& sample) const override { return sample.signature == "FSPP"; }
+
+  ToneEntry read_tone(SampleFile& sample, std::uint8_t, std::span<std::uint8_t>, Console& console) const override {
+    ToneEntry tone = read_fpv_header(sample, console);
+    tone.form = PcmForm::PN;
+    return tone;
+  }
+
+  void stream_pcm(SampleFile& sample, std::uint32_t size, std::span<std::uint8_t> buffer,
+                  const PcmSink& sink) const override {
+    if (!sample.file.seek(kFpvHeaderBytes) || !read_pcm_exact(sample.file, buffer, size, sink)) {
+      fatal_error(ERR_READ, Detail::file(sample.name));
+    }
+  }
+};
+
+class FpvWriter final : public SampleWriter {
+ public:
+  std::string_view extension() const override { return ".FPV"; }
+
+  void write(File& out, const ToneEntry& tone, Console& console, const PcmSource& pcm) const override {
+    std::array<std::uint8_t, kFpvHeaderBytes> header{};
+    build_fpv_header(header, tone, console);
+    write_or_fail(out, header);
+    if (tone.size >= kFpvSizeLimit) warn(console, msg::kFpvOver32k);
+    pcm(sample_file_sink(out));
+  }
+};
 
 }  // namespace
 
-void build_fpv_header(std::span<std::uint8_t> header, std::span<const std::uint8_t> slot, Console& console) {
+void build_fpv_header(std::span<std::uint8_t> header, const ToneEntry& tone, Console& console) {
   std::fill_n(header.begin(), kFpvHeaderBytes, std::uint8_t{0xFF});
   const char signature[] = "FSPP";
   std::copy_n(signature, 4, header.begin());
-  header[4] = 0;
-  header[5] = 0;
-  const std::uint32_t size = get_le32(slot.subspan(kSlotSize));
-  const std::uint32_t loop_start = get_le32(slot.subspan(kSlotLoopStart));
-  const std::uint32_t loop_end = get_le32(slot.subspan(kSlotLoopEnd));
-  const std::uint16_t rate = get_le16(slot.subspan(kSlotRate));
-  put_le16(header.subspan(kFpvLength), static_cast<std::uint16_t>(loop_end));
-  put_le16(header.subspan(kFpvLoopStart), static_cast<std::uint16_t>(loop_start));
+  put_le16(header.subspan(kFpvTop), 0);
+  put_le16(header.subspan(kFpvLength), static_cast<std::uint16_t>(tone.loop_end));
+  put_le16(header.subspan(kFpvLoopStart), static_cast<std::uint16_t>(tone.loop_start));
   header[10] = 0;
 
-  // The writer knows codes 0 to 6 only: 4130 Hz is written as the default.
   std::uint8_t code = kDefaultRateCode;
-  const auto found = std::find(RateTable.begin(), RateTable.begin() + 7, rate);
-  if (found == RateTable.begin() + 7) {
+  const auto writable = std::span(RateTable).first(kWritableRateCodes);
+  const auto found = std::find(writable.begin(), writable.end(), tone.rate);
+  if (found == writable.end()) {
     warn(console, msg::kFpvRateUnsupported);
   } else {
-    code = static_cast<std::uint8_t>(found - RateTable.begin());
+    code = static_cast<std::uint8_t>(found - writable.begin());
   }
   header[kFpvRateCode] = code;
   header[12] = 0;
   header[13] = 0;
 
-  const auto loop_bytes = slot.subspan(kSlotLoopStart, 8);
-  const bool no_loop = std::all_of(loop_bytes.begin(), loop_bytes.end(), [](std::uint8_t b) { return b == 0xFF; });
   header[kFpvLoopFlag] = 0xFF;
-  if (no_loop) {
+  if (!tone.has_loop()) {
     header[kFpvLoopFlag] = 0x01;
     put_le16(header.subspan(kFpvLoopStart), 0);
-    put_le16(header.subspan(kFpvLength), static_cast<std::uint16_t>(size));
+    put_le16(header.subspan(kFpvLength), static_cast<std::uint16_t>(tone.size));
   }
   for (std::size_t i = 0; i < 4; ++i) {
     std::copy(kFpvBlock.begin(), kFpvBlock.end(), header.begin() + kFpvBlocks + 8 * i);
   }
 }
 
-SampleKind sample_signature(File& sample) {
-  FileReader reader(sample);
-  std::string signature;
-  if (read_text_line(reader, signature, 4)) return SampleKind::Empty;
-  return signature == "FSPP" ? SampleKind::Fpv : SampleKind::Raw;
-}
-
-ToneEntry read_sample_header(File& sample, std::uint8_t list_kind, Console& console) {
-  const SampleKind kind = sample_signature(sample);
-  if (kind == SampleKind::Empty) fatal_error(ERR_READ);
-  const auto length = sample.size();
-  if (!length) fatal_error(ERR_READ);
-
-  ToneEntry entry;
-  if (kind == SampleKind::Raw) {
-    entry.size = static_cast<std::uint32_t>(*length);
-    entry.loop_start = kNoLoop;
-    entry.loop_end = kNoLoop;
-    entry.rate = list_kind == 1 ? 16000 : 16540;
-    return entry;
-  }
-
+ToneEntry read_fpv_header(const SampleFile& sample, Console& console) {
   // The signature alone does not make a header: the fields and the data
   // behind them must be there.
-  if (*length < kFpvHeaderBytes) fatal_error(ERR_READ);
-  std::array<std::uint8_t, kFpvLoopFlag + 1> head{};
-  const auto fields = std::span(head).subspan(kFpvTop);
-  const auto got = sample.seek(kFpvTop) ? sample.read(fields) : std::nullopt;
-  if (!got || *got < fields.size()) fatal_error(ERR_READ);
-
-  entry.top = get_le16(std::span(head).subspan(kFpvTop));
-  entry.size = static_cast<std::uint32_t>(*length - kFpvHeaderBytes);
-  entry.loop_start = get_le16(std::span(head).subspan(kFpvLoopStart));
-  entry.loop_end = entry.size;
+  if (sample.length < kFpvHeaderBytes || sample.head.size() <= kFpvLoopFlag) fatal_error(ERR_READ);
+  const auto head = sample.head;
+  ToneEntry tone;
+  tone.top = get_le16(head.subspan(kFpvTop));
+  if (sample.length - kFpvHeaderBytes > 0xFFFFFFFF) fatal_error(ERR_READ, Detail::file(sample.name));
+  tone.size = static_cast<std::uint32_t>(sample.length - kFpvHeaderBytes);
+  tone.loop_start = get_le16(head.subspan(kFpvLoopStart));
+  tone.loop_end = tone.size;
   const std::uint8_t code = head[kFpvRateCode];
-  entry.rate = RateTable[kDefaultRateCode];
+  tone.rate = kDefaultRate;
   if (code < RateTable.size()) {
-    entry.rate = RateTable[code];
+    tone.rate = RateTable[code];
   } else {
     warn(console, msg::kFpvRateCodeUnknown);
   }
   if (head[kFpvLoopFlag] == 1) {
-    entry.loop_start = kNoLoop;
-    entry.loop_end = kNoLoop;
+    tone.loop_start = kNoLoop;
+    tone.loop_end = kNoLoop;
   }
-  return entry;
+  return tone;
+}
+
+const SampleReader& fpv_reader() {
+  static const FpvReader reader;
+  return reader;
+}
+
+const SampleWriter& fpv_writer() {
+  static const FpvWriter writer;
+  return writer;
 }
 
 }  // namespace korvex

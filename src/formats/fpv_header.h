@@ -1,41 +1,37 @@
 // The .FPV sample file: a 256-byte header beginning "FSPP", then the PCM
-// bytes to the end of the file. Also reads the length of raw samples (any
-// file without the signature), which have no header at all.
+// bytes to the end of the file, in the sample-file convention.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <span>
 
-#include "formats/pzi_header.h"
+#include "formats/sample_table.h"
+#include "formats/tone.h"
 
 namespace korvex {
 
 class Console;
-class File;
 
 inline constexpr std::size_t kFpvHeaderBytes = 256;
 
 // The playback rates (Hz) that an FPV rate code stands for.
-inline constexpr std::array<std::uint16_t, 8> RateTable = {44100, 33080, 22050, 16540,
+inline constexpr std::uint8_t kDefaultRateCode = 3;
+inline constexpr std::array<std::uint16_t, 8> RateTable = {44100, 33080, 22050, kDefaultRate,
                                                            11030, 8270,  5510,  4130};
-inline constexpr std::uint8_t kDefaultRateCode = 3;  // 16540 Hz
+static_assert(RateTable[kDefaultRateCode] == kDefaultRate);
 
-// Describes one tone of a bank (its 18-byte slot) in an FPV header. Prints
-// the rate warning when no code 0 to 6 stands for the tone's rate.
-void build_fpv_header(std::span<std::uint8_t> header, std::span<const std::uint8_t> slot, Console& console);
+// Describes one tone of a bank in an FPV header (256 bytes of `header`).
+// Prints the rate warning when no code 0 to 6 stands for the tone's rate.
+// The tone's top is not used.
+void build_fpv_header(std::span<std::uint8_t> header, const ToneEntry& tone, Console& console);
 
-enum class SampleKind { Empty, Fpv, Raw };
+// top, size, loops and rate from the header of an .FPV file: the loop ends
+// at the end of the data, and flag 1 cancels it. A file shorter than its
+// header ends with ERR_READ.
+ToneEntry read_fpv_header(const SampleFile& sample, Console& console);
 
-// The signature test, read as a text line from the file's current position
-// (the start): a CR among the first bytes is skipped, and a NUL, LF or
-// Ctrl-Z ends the test early.
-SampleKind sample_signature(File& sample);
-
-// top, size, loops and rate of a sample file opened at its start. list_kind
-// 1 (an .LZI list) gives raw samples 16000 Hz, 0 (an .LFI list) 16540 Hz. An
-// empty file, or one with the signature but shorter than its header, ends
-// with ERR_READ.
-ToneEntry read_sample_header(File& sample, std::uint8_t list_kind, Console& console);
+const SampleReader& fpv_reader();
+const SampleWriter& fpv_writer();
 
 }  // namespace korvex

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <string_view>
 
+#include "core/errors.h"
+#include "core/messages.h"
 #include "formats/bytes.h"
 #include "platform/file.h"
-#include "shell/errors.h"
-#include "shell/messages.h"
 
 namespace korvex {
 namespace {
@@ -24,18 +24,17 @@ void init_p86_header(std::span<std::uint8_t> header) {
   header[kP86VersionOffset] = 2;
 }
 
-P86Slot get_p86_slot(std::span<const std::uint8_t> header, std::size_t n) {
-  const auto slot = header.subspan(slot_offset(n), kP86SlotBytes);
-  return P86Slot{get_le24(slot), get_le24(slot.subspan(3))};
+void encode_p86_header(const P86Bank& bank, std::span<std::uint8_t> header) {
+  init_p86_header(header);
+  put_le24(header.subspan(kP86TotalSizeOffset), bank.total_size);
+  for (std::size_t n = 0; n < kP86SlotCount; ++n) {
+    const auto bytes = header.subspan(slot_offset(n), kP86SlotBytes);
+    put_le24(bytes, bank.slots[n].start);
+    put_le24(bytes.subspan(3), bank.slots[n].size);
+  }
 }
 
-void put_p86_slot(std::span<std::uint8_t> header, std::size_t n, const P86Slot& slot) {
-  const auto bytes = header.subspan(slot_offset(n), kP86SlotBytes);
-  put_le24(bytes, slot.start);
-  put_le24(bytes.subspan(3), slot.size);
-}
-
-void check_p86_header(std::span<const std::uint8_t> header) {
+P86Bank decode_p86_header(std::span<const std::uint8_t> header) {
   if (!std::equal(kMagic.begin(), kMagic.end(), header.begin())) {
     fatal_error(ERR_BAD_P86, Detail::reason(msg::kP86NotP86));
   }
@@ -43,12 +42,19 @@ void check_p86_header(std::span<const std::uint8_t> header) {
   if (version != 1 && version != 2) {
     fatal_error(ERR_BAD_P86, Detail::reason(msg::kP86BadVersion));
   }
+  P86Bank bank;
+  bank.total_size = get_le24(header.subspan(kP86TotalSizeOffset));
+  for (std::size_t n = 0; n < kP86SlotCount; ++n) {
+    const auto bytes = header.subspan(slot_offset(n), kP86SlotBytes);
+    bank.slots[n] = P86Slot{get_le24(bytes), get_le24(bytes.subspan(3))};
+  }
+  return bank;
 }
 
-void load_p86_header(std::span<std::uint8_t> header, File& bank) {
+P86Bank load_p86_header(std::span<std::uint8_t> header, File& bank) {
   const auto got = bank.read(header.first(kP86HeaderBytes));
   if (!got || *got < kP86HeaderBytes) fatal_error(ERR_READ);
-  check_p86_header(header);
+  return decode_p86_header(header);
 }
 
 }  // namespace korvex

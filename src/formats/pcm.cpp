@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/file.h"
-#include "shell/errors.h"
+#include "core/errors.h"
 
 namespace korvex {
 
@@ -33,25 +33,17 @@ void copy_pcm(File& source, File& target, std::span<std::uint8_t> buffer, std::s
   }
 }
 
-PcmSink file_sink(File& target) {
-  return [&target](std::span<const std::uint8_t> data) {
-    if (!target.write(data)) fatal_error(ERR_WRITE);
-  };
-}
-
-void read_pcm_exact(File& source, std::span<std::uint8_t> buffer, std::uint64_t count, bool flip,
-                    const PcmSink& sink) {
+bool read_pcm_exact(File& source, std::span<std::uint8_t> buffer, std::uint64_t count, const PcmSink& sink) {
   const auto block = buffer.first(std::min(kCopyChunk, buffer.size()));
   while (count > 0) {
     const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(count, block.size()));
     const auto n = source.read(block.first(want));
     if (!n) fatal_error(ERR_READ);
-    const auto data = block.first(*n);
-    if (flip) flip_sign_block(data);
-    if (!data.empty()) sink(data);
-    if (*n < want) fatal_error(ERR_READ);
+    if (*n > 0) sink(block.first(*n));
+    if (*n < want) return false;
     count -= want;
   }
+  return true;
 }
 
 }  // namespace korvex

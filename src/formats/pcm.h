@@ -30,17 +30,14 @@ void flip_sign_block(std::span<std::uint8_t> data);
 void copy_pcm(File& source, File& target, std::span<std::uint8_t> buffer, std::size_t chunk,
               PcmForm form);
 
-// Takes PCM bytes chunk by chunk; ends the run itself when they cannot be
-// stored.
-using PcmSink = std::function<void(std::span<const std::uint8_t>)>;
+// Takes PCM bytes chunk by chunk. The chunk lies in a work buffer, which
+// the sink may change in place (to flip it); it ends the run itself when
+// the bytes cannot be stored.
+using PcmSink = std::function<void(std::span<std::uint8_t>)>;
 
-// Appends to `target`; a failed write ends with ERR_WRITE.
-PcmSink file_sink(File& target);
-
-// Reads exactly `count` bytes from the source's position, converted when
-// `flip` is set, and hands them to `sink` chunk by chunk. A source that
-// ends before them ends with ERR_READ, after what could be read.
-void read_pcm_exact(File& source, std::span<std::uint8_t> buffer, std::uint64_t count, bool flip,
-                    const PcmSink& sink);
+// Reads exactly `count` bytes from the source's position and hands them to
+// `sink` chunk by chunk. Returns false when the source ends before them,
+// after handing over what it had; a failed read ends with ERR_READ.
+bool read_pcm_exact(File& source, std::span<std::uint8_t> buffer, std::uint64_t count, const PcmSink& sink);
 
 }  // namespace korvex

@@ -2,12 +2,23 @@
 
 #include <algorithm>
 
+#include "core/errors.h"
+#include "core/messages.h"
 #include "formats/bytes.h"
 #include "platform/file.h"
-#include "shell/errors.h"
-#include "shell/messages.h"
 
 namespace korvex {
+namespace {
+
+std::size_t slot_offset(std::size_t n) { return kPziSlotsOffset + kPziSlotBytes * n; }
+
+}  // namespace
+
+ToneUsedTable PziBank::tone_used() const {
+  ToneUsedTable used{};
+  for (std::size_t n = 0; n < kToneCount; ++n) used[n] = slots[n].exists() ? 1 : 0;
+  return used;
+}
 
 void init_pzi_header(std::span<std::uint8_t> header) {
   std::fill_n(header.begin(), kPziHeaderBytes, std::uint8_t{0});
@@ -15,16 +26,8 @@ void init_pzi_header(std::span<std::uint8_t> header) {
   std::copy_n(magic, 4, header.begin());
 }
 
-std::span<std::uint8_t> tone_slot(std::span<std::uint8_t> header, std::size_t n) {
-  return header.subspan(kPziSlotsOffset + kPziSlotBytes * n, kPziSlotBytes);
-}
-
-std::span<const std::uint8_t> tone_slot(std::span<const std::uint8_t> header, std::size_t n) {
-  return header.subspan(kPziSlotsOffset + kPziSlotBytes * n, kPziSlotBytes);
-}
-
 void put_tone_entry(std::span<std::uint8_t> header, std::size_t n, const ToneEntry& entry) {
-  const auto slot = tone_slot(header, n);
+  const auto slot = header.subspan(slot_offset(n), kPziSlotBytes);
   put_le32(slot.subspan(kSlotTop), entry.top);
   put_le32(slot.subspan(kSlotSize), entry.size);
   put_le32(slot.subspan(kSlotLoopStart), entry.loop_start);
@@ -33,28 +36,33 @@ void put_tone_entry(std::span<std::uint8_t> header, std::size_t n, const ToneEnt
 }
 
 ToneEntry get_tone_entry(std::span<const std::uint8_t> header, std::size_t n) {
-  const auto slot = tone_slot(header, n);
+  const auto slot = header.subspan(slot_offset(n), kPziSlotBytes);
   return ToneEntry{get_le32(slot.subspan(kSlotTop)), get_le32(slot.subspan(kSlotSize)),
                    get_le32(slot.subspan(kSlotLoopStart)), get_le32(slot.subspan(kSlotLoopEnd)),
                    get_le16(slot.subspan(kSlotRate))};
 }
 
-void check_pzi_header(std::span<const std::uint8_t> header, ToneUsedTable& tone_used) {
+void encode_pzi_header(const PziBank& bank, std::span<std::uint8_t> header) {
+  init_pzi_header(header);
+  for (std::size_t n = 0; n < kToneCount; ++n) put_tone_entry(header, n, bank.slots[n]);
+}
+
+PziBank decode_pzi_header(std::span<const std::uint8_t> header) {
   if (header[0] != 'P' || header[1] != 'Z' || header[2] != 'I') {
     fatal_error(ERR_BAD_PZI, Detail::reason(msg::kPziNotPzi));
   }
   if (header[3] != '0' && header[3] != '1') {
     fatal_error(ERR_BAD_PZI, Detail::reason(msg::kPziBadVersion));
   }
-  for (std::size_t n = 0; n < kToneCount; ++n) {
-    tone_used[n] = get_tone_entry(header, n).rate != 0 ? 1 : 0;
-  }
+  PziBank bank;
+  for (std::size_t n = 0; n < kToneCount; ++n) bank.slots[n] = get_tone_entry(header, n);
+  return bank;
 }
 
-void load_pzi_header(std::span<std::uint8_t> header, File& bank, ToneUsedTable& tone_used) {
+PziBank load_pzi_header(std::span<std::uint8_t> header, File& bank) {
   const auto got = bank.read(header.first(kPziHeaderBytes));
   if (!got || *got < kPziHeaderBytes) fatal_error(ERR_READ);
-  check_pzi_header(header, tone_used);
+  return decode_pzi_header(header);
 }
 
 }  // namespace korvex

@@ -1,12 +1,15 @@
-// The .PZI bank header: "PZI1", 28 zero bytes, then 128 tone slots of 18
-// bytes (top, size, loop_start, loop_end as u32, rate as u16). The tones' PCM
-// data follow from file offset 2336, which is top 0.
+// The .PZI bank: "PZI1", 28 zero bytes, then 128 tone slots of 18 bytes
+// (top, size, loop_start, loop_end as u32, rate as u16). The tones' PCM data
+// follow from file offset 2336, which is top 0.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 
-#include "shell/run.h"
+#include "core/run.h"
+#include "formats/tone.h"
 
 namespace korvex {
 
@@ -21,29 +24,34 @@ inline constexpr std::size_t kSlotLoopStart = 8;
 inline constexpr std::size_t kSlotLoopEnd = 12;
 inline constexpr std::size_t kSlotRate = 16;
 
-inline constexpr std::uint32_t kNoLoop = 0xFFFFFFFF;
+// A bank's 128 slots as values. A slot whose rate is 0 holds no tone, but
+// its other fields are kept: the conversion to .P86 still reads its size.
+struct PziBank {
+  std::array<ToneEntry, kToneCount> slots{};
 
-struct ToneEntry {
-  std::uint32_t top = 0;
-  std::uint32_t size = 0;
-  std::uint32_t loop_start = 0;
-  std::uint32_t loop_end = 0;
-  std::uint16_t rate = 0;  // 0: the slot holds no tone
-  friend bool operator==(const ToneEntry&, const ToneEntry&) = default;
+  std::optional<ToneEntry> tone(std::size_t n) const {
+    if (!slots[n].exists()) return std::nullopt;
+    return slots[n];
+  }
+  // 1 for every slot that holds a tone.
+  ToneUsedTable tone_used() const;
 };
 
+// The header operations on a header buffer of at least 2336 bytes.
 void init_pzi_header(std::span<std::uint8_t> header);
-std::span<std::uint8_t> tone_slot(std::span<std::uint8_t> header, std::size_t n);
-std::span<const std::uint8_t> tone_slot(std::span<const std::uint8_t> header, std::size_t n);
 void put_tone_entry(std::span<std::uint8_t> header, std::size_t n, const ToneEntry& entry);
 ToneEntry get_tone_entry(std::span<const std::uint8_t> header, std::size_t n);
 
-// Validates the header in the buffer and sets every flag of `tone_used`
-// from the slots' rates. Fails with ERR_BAD_PZI and its reason.
-void check_pzi_header(std::span<const std::uint8_t> header, ToneUsedTable& tone_used);
+// The whole header of `bank`, as a link or a conversion writes it.
+void encode_pzi_header(const PziBank& bank, std::span<std::uint8_t> header);
 
-// Reads the 2336 header bytes from the start of `bank` and checks them; the
-// file then stands at the first PCM byte.
-void load_pzi_header(std::span<std::uint8_t> header, File& bank, ToneUsedTable& tone_used);
+// Validates the header and gives its slots. Fails with ERR_BAD_PZI and its
+// reason; bytes 4 to 31 are never looked at.
+PziBank decode_pzi_header(std::span<const std::uint8_t> header);
+
+// Reads the 2336 header bytes from the start of `bank` into `header` and
+// decodes them; a shorter file ends with ERR_READ. The file then stands at
+// the first PCM byte.
+PziBank load_pzi_header(std::span<std::uint8_t> header, File& bank);
 
 }  // namespace korvex

@@ -16,7 +16,7 @@ struct SjisEntry {
   std::uint16_t code;
 };
 
-constexpr std::array<SjisEntry, 117> kTable = {{
+constexpr std::array<SjisEntry, 118> kTable = {{
     {0x2192, 0x81A8},  // →
     {0x3002, 0x8142},  // 。
     {0x3042, 0x82A0},  // あ
@@ -93,6 +93,7 @@ constexpr std::array<SjisEntry, 117> kTable = {{
     {0x540C, 0x93AF},  // 同
     {0x540D, 0x96BC},  // 名
     {0x5909, 0x95CF},  // 変
+    {0x5916, 0x8A4F},  // 外
     {0x5927, 0x91E5},  // 大
     {0x5B9A, 0x92E8},  // 定
     {0x5B9F, 0x8EC0},  // 実

@@ -80,18 +80,23 @@ TEST(AudioLink, BrokenAudioIsRefusedBeforeTheBankExists) {
 
 TEST(AudioUnlink, WavFilesWithLoops) {
   Sandbox box;
-  const std::string data = tone_bytes(300, 6);
-  // Tone 0 looped, tone 1 without loop, tone 4 with a loop end past its data
-  // (kept within them), tone 6 with only a loop start.
+  const std::string data = tone_bytes(350, 6);
+  // Tone 0 looped inside its data, tone 1 without loop; tones 4, 6 and 7 are
+  // looped by the bank's rule, but their loops are not stretches of their
+  // data: a loop end past the data, only a loop start, only a loop end.
   box.write("B.PZI", pzi_bank({{0, {0, 100, 10, 90, 22050}},
                                {1, {100, 50, NL, NL, 8000}},
                                {4, {150, 100, 20, 5000, 44100}},
-                               {6, {250, 50, 7, NL, 16540}}},
+                               {6, {250, 50, 7, NL, 16540}},
+                               {7, {300, 50, NL, 20, 16540}}},
                               data));
+  const std::string outside = warning_line("ループ位置が音色データの外にあります。ループなしで出力します。");
   for (const auto& word : {"UW", "uw", "uW"}) {
-    const auto r = box.run({word, "B"}, {}, {"TEMP_000.WAV", "TEMP_001.WAV", "TEMP_004.WAV", "TEMP_006.WAV"});
+    const auto r = box.run({word, "B"}, {},
+                           {"TEMP_000.WAV", "TEMP_001.WAV", "TEMP_004.WAV", "TEMP_006.WAV", "TEMP_007.WAV"});
     expect_console(r, banner() + open_line("B.PZI") + create_line("TEMP_000.WAV") + create_line("TEMP_001.WAV") +
-                          create_line("TEMP_004.WAV") + create_line("TEMP_006.WAV") + kDone, 0);
+                          create_line("TEMP_004.WAV") + outside + create_line("TEMP_006.WAV") + outside +
+                          create_line("TEMP_007.WAV") + outside + kDone, 0);
   }
   struct Expect {
     std::string file;
@@ -102,8 +107,9 @@ TEST(AudioUnlink, WavFilesWithLoops) {
   const std::vector<Expect> expected = {
       {"TEMP_000.WAV", 22050, data.substr(0, 100), std::make_pair(10u, 90u)},
       {"TEMP_001.WAV", 8000, data.substr(100, 50), std::nullopt},
-      {"TEMP_004.WAV", 44100, data.substr(150, 100), std::make_pair(20u, 100u)},
-      {"TEMP_006.WAV", 16540, data.substr(250, 50), std::make_pair(7u, 50u)},
+      {"TEMP_004.WAV", 44100, data.substr(150, 100), std::nullopt},
+      {"TEMP_006.WAV", 16540, data.substr(250, 50), std::nullopt},
+      {"TEMP_007.WAV", 16540, data.substr(300, 50), std::nullopt},
   };
   for (const auto& e : expected) {
     const AudioRead w = read_audio(box.read(e.file));
@@ -113,6 +119,11 @@ TEST(AudioUnlink, WavFilesWithLoops) {
     EXPECT_EQ(w.raw, e.pcm) << e.file;
     EXPECT_EQ(w.loop, e.loop) << e.file;
   }
+  // Tones without loop and loops inside the data come back exactly.
+  box.write("W.LFI", "#BACK\n#TEMP_000.WAV\n#TEMP_001.WAV\n");
+  ASSERT_EQ(box.run({"L", "W"}).status, 0);
+  EXPECT_EQ(box.read("BACK.PZI"),
+            pzi_bank({{0, {0, 100, 10, 90, 22050}}, {1, {100, 50, NL, NL, 8000}}}, data.substr(0, 150)));
 }
 
 TEST(AudioUnlink, TruncatedBankAndSameFile) {

@@ -12,7 +12,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "platform/console.h"
-#include "shell/shell.h"
+#include "cli/cli.h"
 
 namespace {
 

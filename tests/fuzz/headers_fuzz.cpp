@@ -5,17 +5,18 @@
 #include <algorithm>
 #include <vector>
 
-#include "convert/convert_command.h"
-#include "export/definition_file.h"
-#include "export/info_command.h"
-#include "formats/audio_file.h"
+#include "commands/convert_command.h"
+#include "commands/info_command.h"
+#include "core/errors.h"
+#include "core/run.h"
 #include "formats/fpv_header.h"
 #include "formats/p86_header.h"
 #include "formats/pzi_header.h"
+#include "formats/sample_table.h"
 #include "fuzz/fuzz_support.h"
+#include "lists/definition_file.h"
 #include "platform/console.h"
 #include "platform/file.h"
-#include "shell/errors.h"
 
 namespace {
 
@@ -28,56 +29,50 @@ std::vector<std::uint8_t> padded(const std::uint8_t* data, std::size_t size, std
 }
 
 void pzi(const std::uint8_t* data, std::size_t size, Console& console) {
-  auto header = padded(data, size, 2400);
-  ToneUsedTable used{};
+  auto header = padded(data, size, WorkBuffers::kPziHeaderSize);
+  // The slots as they stand, whether or not the magic passes.
+  PziBank bank;
+  for (std::size_t n = 0; n < kToneCount; ++n) bank.slots[n] = get_tone_entry(header, n);
   try {
-    check_pzi_header(header, used);
+    (void)decode_pzi_header(header);
   } catch (const FatalError&) {
   }
   for (std::size_t n = 0; n < kToneCount; ++n) {
-    (void)format_tone_row(n, get_tone_entry(header, n));
-    std::vector<std::uint8_t> fpv(272);
-    build_fpv_header(fpv, tone_slot(std::span<const std::uint8_t>(header), n), console);
+    (void)format_tone_row(n, bank.slots[n]);
+    std::vector<std::uint8_t> fpv(kFpvHeaderBytes);
+    build_fpv_header(fpv, bank.slots[n], console);
   }
+  ToneUsedTable used;
   used.fill(1);
   for (auto kind : {DefinitionKind::MMI, DefinitionKind::LAI, DefinitionKind::LQI, DefinitionKind::LZI}) {
-    (void)format_definition_file(kind, "FUZZ", header, used);
+    (void)format_definition_file(kind, "FUZZ", bank, used);
   }
-  std::vector<std::uint8_t> p86(1616);
-  init_p86_header(p86);
   try {
-    pzi_to_p86_entries(p86, header);
+    (void)pzi_to_p86_entries(bank);
   } catch (const FatalError&) {
   }
 }
 
 void p86(const std::uint8_t* data, std::size_t size, Console& console) {
-  const auto header = padded(data, size, 1616);
-  std::vector<std::uint8_t> out(2400);
-  init_pzi_header(out);
+  const auto header = padded(data, size, WorkBuffers::kP86HeaderSize);
   try {
-    check_p86_header(header);
-    p86_to_pzi_entries(header, out, console);
+    (void)p86_to_pzi_entries(decode_p86_header(header), console);
   } catch (const FatalError&) {
   }
 }
 
+// The input as a sample of each list kind: its tone, then its PCM.
 void sample(std::string_view bytes, Console& console) {
   fuzz::write_file("SAMPLE", bytes);
-  {
-    auto file = File::open_read((fuzz::scratch_dir() / "SAMPLE").string());
-    try {
-      if (auto audio = AudioDecoder::open(*file, "SAMPLE")) {
-        std::vector<std::uint8_t> buffer(4096);
-        (void)audio->decode(buffer, [](std::span<const std::uint8_t>) {});
-      }
-    } catch (const FatalError&) {
-    }
-  }
+  std::vector<std::uint8_t> buffer(4096);
   for (std::uint8_t kind : {0, 1}) {
     auto file = File::open_read((fuzz::scratch_dir() / "SAMPLE").string());
     try {
-      (void)read_sample_header(*file, kind, console);
+      std::array<std::uint8_t, kSampleHeadBytes> head{};
+      SampleFile sample = open_sample(*file, "SAMPLE", head);
+      const SampleReader& reader = sample_reader(sample);
+      const ToneEntry tone = reader.read_tone(sample, kind, buffer, console);
+      reader.stream_pcm(sample, tone.size, buffer, [](std::span<std::uint8_t>) {});
     } catch (const FatalError&) {
     }
   }

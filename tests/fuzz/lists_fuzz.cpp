@@ -1,11 +1,11 @@
 // The list grammars: an input read as an .LFI list and as an .LZI list,
 // through the line reader and the number parser.
 #include "fuzz/fuzz_support.h"
-#include "link/lfi_list.h"
-#include "link/lzi_list.h"
-#include "link/text_line.h"
+#include "lists/lfi_list.h"
+#include "lists/lzi_list.h"
+#include "core/text_line.h"
 #include "platform/file.h"
-#include "shell/errors.h"
+#include "core/errors.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace korvex;

@@ -39,24 +39,24 @@ sf_count_t m_write(const void* p, sf_count_t n, void* u) {
 }
 
 template <typename Write>
-std::string make(const AudioSpec& spec, Write write) {
+std::string make(const AudioFormat& format, Write write) {
   SF_VIRTUAL_IO io{m_length, m_seek, m_read, m_write, m_tell};
   Memory memory;
   SF_INFO info{};
-  info.samplerate = spec.rate;
-  info.channels = spec.channels;
-  info.format = spec.format;
+  info.samplerate = format.rate;
+  info.channels = format.channels;
+  info.format = format.format;
   SNDFILE* f = sf_open_virtual(&io, SFM_WRITE, &info, &memory);
   if (f == nullptr) throw std::runtime_error(sf_strerror(nullptr));
-  if (spec.loop) {
+  if (format.loop) {
     SF_INSTRUMENT inst{};
     inst.basenote = 60;
     inst.key_hi = 127;
     inst.velocity_hi = 127;
     inst.loop_count = 1;
     inst.loops[0].mode = SF_LOOP_FORWARD;
-    inst.loops[0].start = spec.loop->first;
-    inst.loops[0].end = spec.loop->second;
+    inst.loops[0].start = format.loop->first;
+    inst.loops[0].end = format.loop->second;
     sf_command(f, SFC_SET_INSTRUMENT, &inst, sizeof inst);
   }
   write(f);
@@ -66,26 +66,26 @@ std::string make(const AudioSpec& spec, Write write) {
 
 }  // namespace
 
-std::string make_audio(const AudioSpec& spec, const std::vector<double>& samples) {
-  return make(spec, [&](SNDFILE* f) {
+std::string make_audio(const AudioFormat& format, const std::vector<double>& samples) {
+  return make(format, [&](SNDFILE* f) {
     sf_command(f, SFC_SET_CLIPPING, nullptr, SF_FALSE);
-    sf_writef_double(f, samples.data(), static_cast<sf_count_t>(samples.size() / spec.channels));
+    sf_writef_double(f, samples.data(), static_cast<sf_count_t>(samples.size() / format.channels));
   });
 }
 
-std::string make_audio_raw(const AudioSpec& spec, const std::string& bytes) {
-  return make(spec, [&](SNDFILE* f) { sf_write_raw(f, bytes.data(), static_cast<sf_count_t>(bytes.size())); });
+std::string make_audio_raw(const AudioFormat& format, const std::string& bytes) {
+  return make(format, [&](SNDFILE* f) { sf_write_raw(f, bytes.data(), static_cast<sf_count_t>(bytes.size())); });
 }
 
-std::string make_audio_int(const AudioSpec& spec, const std::vector<int>& samples) {
-  return make(spec, [&](SNDFILE* f) {
-    sf_writef_int(f, samples.data(), static_cast<sf_count_t>(samples.size() / spec.channels));
+std::string make_audio_int(const AudioFormat& format, const std::vector<int>& samples) {
+  return make(format, [&](SNDFILE* f) {
+    sf_writef_int(f, samples.data(), static_cast<sf_count_t>(samples.size() / format.channels));
   });
 }
 
-std::string make_audio16(const AudioSpec& spec, const std::vector<short>& samples) {
-  return make(spec, [&](SNDFILE* f) {
-    sf_writef_short(f, samples.data(), static_cast<sf_count_t>(samples.size() / spec.channels));
+std::string make_audio16(const AudioFormat& format, const std::vector<short>& samples) {
+  return make(format, [&](SNDFILE* f) {
+    sf_writef_short(f, samples.data(), static_cast<sf_count_t>(samples.size() / format.channels));
   });
 }
 

@@ -1,33 +1,43 @@
+// Audio files through the sample table: what the audio reader decodes,
+// and which files it takes at all.
 #include "formats/audio_file.h"
 
 #include <sndfile.h>
 
 #include <gtest/gtest.h>
 
-#include "shell/errors.h"
+#include "formats/audio_container.h"
+#include "platform/console.h"
 #include "support/audio.h"
 #include "support/byte_file.h"
+#include "support/fatal.h"
 #include "support/fixtures.h"
 
 namespace korvex {
 namespace {
 
-using test::AudioSpec;
+using test::AudioFormat;
 
 struct Decoded {
   std::string pcm;
-  std::uint16_t rate;
-  std::optional<AudioLoop> loop;
+  ToneEntry tone;
 };
 
+// The tone and the PCM that a link would take from the file, or nullopt
+// when the file is not an audio file.
 std::optional<Decoded> decode(const std::string& bytes) {
   test::ByteFile f(bytes);
-  auto audio = AudioDecoder::open(f.file(), "X.WAV");
-  if (!audio) return std::nullopt;
-  Decoded out{"", audio->rate(), audio->loop()};
+  std::array<std::uint8_t, kSampleHeadBytes> head{};
+  SampleFile sample = open_sample(f.file(), "X.WAV", head);
+  const SampleReader& reader = sample_reader(sample);
+  if (&reader != &audio_reader()) return std::nullopt;
+  StringConsole console;
   std::vector<std::uint8_t> buffer(4);  // several chunks even for short files
-  const auto frames = audio->decode(buffer, [&](std::span<const std::uint8_t> d) { out.pcm.append(d.begin(), d.end()); });
-  EXPECT_EQ(frames, out.pcm.size());
+  Decoded out{"", reader.read_tone(sample, 0, buffer, console)};
+  reader.stream_pcm(sample, out.tone.size, buffer,
+                    [&](std::span<std::uint8_t> d) { out.pcm.append(d.begin(), d.end()); });
+  EXPECT_EQ(out.tone.size, out.pcm.size());
+  EXPECT_EQ(console.output(), "");
   return out;
 }
 
@@ -43,8 +53,8 @@ TEST(AudioDecoder, EightBitIsTakenAsItIs) {
   const auto got = decode(test::make_audio_raw({SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 1, 11025}, all));
   ASSERT_TRUE(got);
   EXPECT_EQ(got->pcm, all);
-  EXPECT_EQ(got->rate, 11025);
-  EXPECT_FALSE(got->loop);
+  EXPECT_EQ(got->tone.rate, 11025);
+  EXPECT_FALSE(got->tone.has_loop());
 }
 
 TEST(AudioDecoder, WiderSamplesRoundToNearestAndClamp) {
@@ -55,7 +65,7 @@ TEST(AudioDecoder, WiderSamplesRoundToNearestAndClamp) {
     const auto got = decode(test::make_audio16({container | SF_FORMAT_PCM_16, 1, 44100}, s16));
     ASSERT_TRUE(got) << container;
     EXPECT_EQ(got->pcm, expected) << container;
-    EXPECT_EQ(got->rate, 44100);
+    EXPECT_EQ(got->tone.rate, 44100);
   }
   // 24-bit values 0.5, -0.5, 0.25 and 0.75 of an 8-bit step, and the lowest.
   const std::vector<int> s24 = {4194304 << 8, -4194304 * 256, 16384 << 8, 49152 << 8, -8388608 * 256};
@@ -79,9 +89,8 @@ TEST(AudioDecoder, ForwardLoopFromInstrumentData) {
   const std::vector<short> s(200, 0);
   const auto got = decode(test::make_audio16({SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050, std::make_pair(10u, 101u)}, s));
   ASSERT_TRUE(got);
-  ASSERT_TRUE(got->loop);
-  EXPECT_EQ(got->loop->start, 10u);
-  EXPECT_EQ(got->loop->end, 101u);
+  EXPECT_EQ(got->tone.loop_start, 10u);
+  EXPECT_EQ(got->tone.loop_end, 101u);
 }
 
 // An AIFF file as an editor writes it, with two markers and an INST chunk
@@ -109,20 +118,54 @@ std::string aiff_with_sustain_loop() {
 TEST(AudioDecoder, AiffSustainLoop) {
   const auto got = decode(aiff_with_sustain_loop());
   ASSERT_TRUE(got);
-  EXPECT_EQ(got->rate, 22050);
+  EXPECT_EQ(got->tone.rate, 22050);
   EXPECT_EQ(got->pcm.size(), 16u);
   EXPECT_EQ(static_cast<unsigned char>(got->pcm[5]), 128 + 5);
-  ASSERT_TRUE(got->loop);
-  EXPECT_EQ(got->loop->start, 3u);
-  EXPECT_EQ(got->loop->end, 12u);
+  EXPECT_EQ(got->tone.loop_start, 3u);
+  EXPECT_EQ(got->tone.loop_end, 12u);
+}
+
+TEST(AudioContainer, KnownByItsSignatureOnly) {
+  struct Case {
+    std::string head;
+    std::optional<AudioContainer> container;
+  };
+  const std::string four = std::string(4, '\x10');
+  const std::vector<Case> cases = {
+      {"RIFF" + four + "WAVE", AudioContainer::Riff},
+      {"RF64" + four + "WAVE", AudioContainer::Riff},
+      {"BW64" + four + "WAVE", AudioContainer::Riff},
+      {"RIFX" + four + "WAVE", AudioContainer::Rifx},
+      {"FORM" + four + "AIFF", AudioContainer::Aiff},
+      {"FORM" + four + "AIFC", AudioContainer::Aiff},
+      {std::string("riff\x2E\x91\xCF\x11\xA5\xD6\x28\xDB\x04\xC1\x00\x00", 16), AudioContainer::Wave64},
+      {"fLaC", AudioContainer::Flac},
+      {"OggS", AudioContainer::Ogg},
+      {"caff", AudioContainer::Caf},
+      {".snd", AudioContainer::Au},
+      {std::string("ID3\x03\x00\x00\x00\x00\x01\x7F", 10), AudioContainer::Mp3},
+      {std::string("\x00\x00\x00\x20" "ftypM4A ", 12), AudioContainer::Mp4},
+      // Streams and look-alikes are raw samples.
+      {"\xFF\xE3\x49\x51", std::nullopt},
+      {"\xFF\xFE\xFD\xFF", std::nullopt},
+      {"\x01\x04\x00\x00", std::nullopt},
+      {"\x7F\x7D", std::nullopt},
+      {"RIFF" + four + "AVI ", std::nullopt},
+      {"FORM" + four + "8SVX", std::nullopt},
+      {std::string("ID3\x05\x00\x00\x00\x00\x01\x7F", 10), std::nullopt},
+      {std::string("ID3\x03\x00\x00\x00\x80\x01\x7F", 10), std::nullopt},
+      {"RIF", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const std::span bytes(reinterpret_cast<const std::uint8_t*>(c.head.data()), c.head.size());
+    EXPECT_EQ(audio_container(bytes), c.container) << c.head;
+  }
 }
 
 TEST(AudioDecoder, OtherFilesAreNotAudio) {
-  for (const std::string& bytes : {std::string(), std::string("abc"), test::tone_bytes(3000, 1),
-                                   test::fpv_file("xyz", 0, 0, 3, 1), test::pzi_bank({})}) {
-    test::ByteFile f(bytes);
-    EXPECT_FALSE(AudioDecoder::open(f.file(), "X")) << bytes.size();
-    EXPECT_EQ(f.file().position(), 0u);
+  for (const std::string& bytes : {std::string("abc"), test::tone_bytes(3000, 1), test::fpv_file("xyz", 0, 0, 3, 1),
+                                   test::pzi_bank({}), std::string("\x01\x04" "abcdefgh")}) {
+    EXPECT_FALSE(decode(bytes)) << bytes.size();
   }
 }
 
@@ -141,13 +184,10 @@ TEST(AudioDecoder, BrokenFilesAndRates) {
       {test::make_audio16({SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 96000}, {1, 2}), ERR_AUDIO_RATE},
   };
   for (const auto& c : cases) {
-    try {
-      decode(c.bytes);
-      ADD_FAILURE() << "accepted " << c.bytes.size() << " bytes";
-    } catch (const FatalError& e) {
-      EXPECT_EQ(e.code, c.code);
-      EXPECT_EQ(e.detail.value, "X.WAV");
-    }
+    const auto error = test::fatal_error_of([&] { decode(c.bytes); });
+    ASSERT_TRUE(error) << "accepted " << c.bytes.size() << " bytes";
+    EXPECT_EQ(error->code, c.code);
+    EXPECT_EQ(error->detail.value, "X.WAV");
   }
   EXPECT_TRUE(decode(test::make_audio16({SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 65535}, {1, 2})));
 }

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/messages.h"
+#include "core/messages.h"
 #include "support/sandbox.h"
 
 namespace korvex {

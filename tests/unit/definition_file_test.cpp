@@ -1,4 +1,4 @@
-#include "export/definition_file.h"
+#include "lists/definition_file.h"
 
 #include <gtest/gtest.h>
 
@@ -13,22 +13,20 @@ namespace {
 class DefinitionFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    header_.assign(2400, 0);
-    init_pzi_header(header_);
     add(0, ToneEntry{0, 10, 70000, 90000, 16540});
     add(3, ToneEntry{0, 10, kNoLoop, 5000, 16540});
     add(12, ToneEntry{0, 10, 100, kNoLoop, 8000});
     add(100, ToneEntry{0, 0, 0, 0, 44100});
     add(127, ToneEntry{0, 10, kNoLoop, kNoLoop, 0});
-    put_tone_entry(header_, 50, ToneEntry{0, 10, 1, 2, 16540});  // in the header, not flagged
+    bank_.slots[50] = ToneEntry{0, 10, 1, 2, 16540};  // in the bank, not flagged
   }
   void add(int n, const ToneEntry& e) {
-    put_tone_entry(header_, n, e);
+    bank_.slots[n] = e;
     used_[n] = 1;
   }
-  std::string format(DefinitionKind kind) { return format_definition_file(kind, "SONG", header_, used_); }
+  std::string format(DefinitionKind kind) { return format_definition_file(kind, "SONG", bank_, used_); }
 
-  std::vector<std::uint8_t> header_;
+  PziBank bank_;
   ToneUsedTable used_{};
 };
 

@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "link/lfi_list.h"
-#include "link/lzi_list.h"
-#include "shell/errors.h"
-#include "shell/messages.h"
+#include "lists/lfi_list.h"
+#include "lists/lzi_list.h"
+#include "core/errors.h"
+#include "core/messages.h"
 #include "support/byte_file.h"
+#include "support/fatal.h"
 
 namespace korvex {
 namespace {
@@ -124,14 +125,13 @@ TEST(LziList, Faults) {
     FileReader reader(f.file());
     ToneUsedTable used{};
     std::string name;
-    try {
+    const auto error = test::fatal_error_of([&] {
       while (!parse_lzi_line(reader, name, used).end) {
       }
-      ADD_FAILURE() << "no fault for " << list;
-    } catch (const FatalError& e) {
-      EXPECT_EQ(e.code, ERR_LIST_SYNTAX) << list;
-      EXPECT_EQ(e.detail.value, reason) << list;
-    }
+    });
+    ASSERT_TRUE(error) << "no fault for " << list;
+    EXPECT_EQ(error->code, ERR_LIST_SYNTAX) << list;
+    EXPECT_EQ(error->detail.value, reason) << list;
   }
 }
 

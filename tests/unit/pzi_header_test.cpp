@@ -2,20 +2,21 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/errors.h"
-#include "shell/messages.h"
+#include "core/messages.h"
+#include "core/run.h"
+#include "support/fatal.h"
 
 namespace korvex {
 namespace {
 
 std::vector<std::uint8_t> header_with(std::string_view magic) {
-  std::vector<std::uint8_t> h(2400, 0);
+  std::vector<std::uint8_t> h(WorkBuffers::kPziHeaderSize, 0);
   std::copy(magic.begin(), magic.end(), h.begin());
   return h;
 }
 
 TEST(PziHeader, InitAndRoundTrip) {
-  std::vector<std::uint8_t> h(2400, 0xAA);
+  std::vector<std::uint8_t> h(WorkBuffers::kPziHeaderSize, 0xAA);
   init_pzi_header(h);
   EXPECT_EQ(std::string(h.begin(), h.begin() + 4), "PZI1");
   EXPECT_TRUE(std::all_of(h.begin() + 4, h.begin() + 2336, [](auto b) { return b == 0; }));
@@ -45,16 +46,12 @@ TEST(PziHeader, Validation) {
       {"PZX9", msg::kPziNotPzi},  // the magic is tested before the version
   };
   for (const auto& c : cases) {
-    auto h = header_with(c.magic);
-    ToneUsedTable used{};
-    try {
-      check_pzi_header(h, used);
-      EXPECT_FALSE(c.reason) << c.magic;
-    } catch (const FatalError& e) {
-      ASSERT_TRUE(c.reason) << c.magic;
-      EXPECT_EQ(e.code, ERR_BAD_PZI);
-      EXPECT_EQ(e.detail.value, *c.reason);
-    }
+    const auto h = header_with(c.magic);
+    const auto error = test::fatal_error_of([&] { decode_pzi_header(h); });
+    ASSERT_EQ(error.has_value(), c.reason.has_value()) << c.magic;
+    if (!error) continue;
+    EXPECT_EQ(error->code, ERR_BAD_PZI);
+    EXPECT_EQ(error->detail.value, *c.reason);
   }
 }
 
@@ -62,12 +59,47 @@ TEST(PziHeader, FlagsComeFromRateAlone) {
   auto h = header_with("PZI1");
   put_tone_entry(h, 0, ToneEntry{5, 100, 0, 0, 0});  // data but rate 0: no tone
   put_tone_entry(h, 1, ToneEntry{0, 0, 0, 0, 1});    // size 0 but a rate: a tone
-  ToneUsedTable used;
-  used.fill(1);
-  check_pzi_header(h, used);
+  const PziBank bank = decode_pzi_header(h);
+  const ToneUsedTable used = bank.tone_used();
+  EXPECT_FALSE(bank.tone(0));
+  EXPECT_EQ(bank.slots[0].size, 100u);  // kept: the conversion to .P86 reads it
   EXPECT_EQ(used[0], 0);
   EXPECT_EQ(used[1], 1);
   EXPECT_EQ(std::count(used.begin(), used.end(), 1), 1);
+}
+
+TEST(PziHeader, EncodeWritesEverySlotOfTheBank) {
+  PziBank bank;
+  bank.slots[3] = ToneEntry{10, 20, kNoLoop, 5, 8000};
+  std::vector<std::uint8_t> h(WorkBuffers::kPziHeaderSize, 0xAA);
+  encode_pzi_header(bank, h);
+  EXPECT_EQ(std::string(h.begin(), h.begin() + 4), "PZI1");
+  EXPECT_EQ(decode_pzi_header(h).slots, bank.slots);
+}
+
+// The loop rules that every command asks of a tone.
+TEST(ToneEntry, LoopRules) {
+  struct Case {
+    std::uint32_t start, end, size;
+    bool has_loop, both_points, inside;
+  };
+  const std::vector<Case> cases = {
+      {kNoLoop, kNoLoop, 100, false, false, false},
+      {kNoLoop, 20, 100, true, false, false},  // one field alone still loops
+      {7, kNoLoop, 100, true, false, false},
+      {10, 90, 100, true, true, true},
+      {10, 100, 100, true, true, true},
+      {10, 101, 100, true, true, false},
+      {50, 50, 100, true, true, false},
+      {60, 20, 100, true, true, false},
+      {0, 0, 0, true, true, false},
+  };
+  for (const auto& c : cases) {
+    const ToneEntry tone{0, c.size, c.start, c.end, 16540};
+    EXPECT_EQ(tone.has_loop(), c.has_loop) << c.start << " " << c.end;
+    EXPECT_EQ(tone.has_both_loop_points(), c.both_points) << c.start << " " << c.end;
+    EXPECT_EQ(tone.loop_inside_data(), c.inside) << c.start << " " << c.end;
+  }
 }
 
 }  // namespace

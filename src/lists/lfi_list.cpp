@@ -1,9 +1,9 @@
-#include "link/lfi_list.h"
+#include "lists/lfi_list.h"
 
 #include <string_view>
 #include <vector>
 
-#include "link/text_line.h"
+#include "core/text_line.h"
 
 namespace korvex {
 

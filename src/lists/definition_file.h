@@ -1,6 +1,5 @@
-// Definition files: one text line per defined tone of the bank in the
-// pzi_header buffer, in one of four forms chosen by a letter (the second
-// character of the command word):
+// Definition files: one text line per defined tone of a bank, in one of
+// four forms chosen by a letter (the second character of the command word):
 //   P .MMI   A .LAI   Q .LQI   Z .LZI (a link list naming TEMP_nnn.PC8)
 #pragma once
 
@@ -9,7 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "shell/run.h"
+#include "core/run.h"
+#include "formats/pzi_header.h"
 
 namespace korvex {
 
@@ -19,11 +19,12 @@ std::optional<DefinitionKind> definition_kind(char letter);
 
 // The whole file for `kind`: its header line, then a line for each tone
 // whose flag in `tone_used` is exactly 1, every line ending in CR LF.
-std::string format_definition_file(DefinitionKind kind, std::string_view base_name,
-                                   std::span<const std::uint8_t> header, const ToneUsedTable& tone_used);
+std::string format_definition_file(DefinitionKind kind, std::string_view base_name, const PziBank& bank,
+                                   const ToneUsedTable& tone_used);
 
 // Writes base_name + extension in the current directory, replacing a file
 // of that name. A letter that selects no kind writes nothing.
-void write_definition_file(Run& run, char letter, std::string_view base_name);
+void write_definition_file(Console& console, char letter, std::string_view base_name, const PziBank& bank,
+                           const ToneUsedTable& tone_used);
 
 }  // namespace korvex

@@ -1,10 +1,10 @@
-#include "link/lzi_list.h"
+#include "lists/lzi_list.h"
 
 #include <string_view>
 
-#include "link/text_line.h"
-#include "shell/errors.h"
-#include "shell/messages.h"
+#include "core/text_line.h"
+#include "core/errors.h"
+#include "core/messages.h"
 
 namespace korvex {
 namespace {

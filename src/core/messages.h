@@ -54,6 +54,7 @@ namespace korvex::msg {
   X(kFpvRateUnsupported, ".FPV非対応の再生レート指定です。16.54kHzとして処理します。")      \
   X(kFpvRateCodeUnknown, ".FPVの再生レート番号が不正です。16.54kHzとして処理します。")      \
   X(kFpvOver32k, "PCMの大きさが 32KB をこします。正常な .FPV ではなくなります。")           \
+  X(kWavLoopOutside, "ループ位置が音色データの外にあります。ループなしで出力します。")    \
   X(kPziHeaderBuilding, "ＰＺＩヘッダー作成中")                                             \
   X(kP86HeaderBuilding, "Ｐ８６ヘッダー作成中\n")                                           \
   X(kConvertToP86, ".PZI → .P86")                                                           \

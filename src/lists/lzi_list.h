@@ -9,8 +9,8 @@
 #include <string>
 
 #include "formats/pcm.h"
-#include "link/lfi_list.h"
-#include "shell/run.h"
+#include "lists/lfi_list.h"
+#include "core/run.h"
 
 namespace korvex {
 

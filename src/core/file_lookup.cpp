@@ -1,4 +1,4 @@
-#include "shell/file_lookup.h"
+#include "core/file_lookup.h"
 
 #include <algorithm>
 

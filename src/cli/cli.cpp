@@ -1,15 +1,12 @@
-#include "shell/shell.h"
+#include "cli/cli.h"
 
 #include <memory>
 #include <new>
 
-#include "convert/convert_command.h"
-#include "export/info_command.h"
-#include "export/unlink_command.h"
-#include "link/link_command.h"
-#include "shell/errors.h"
-#include "shell/messages.h"
-#include "shell/run.h"
+#include "cli/command_table.h"
+#include "core/errors.h"
+#include "core/messages.h"
+#include "core/run.h"
 
 namespace korvex {
 namespace {
@@ -21,16 +18,11 @@ void show_banner(Console& console) {
   console.text(msg::kBannerDate);
 }
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
+// Any other first letter selects nothing: the run ends as completed.
 void dispatch(Run& run, const std::string& command_word, const std::string& file_name) {
-  switch (command_word.empty() ? '\0' : upper(command_word.front())) {
-    case 'C': return cmd_convert(run, file_name, command_word);
-    case 'I': return cmd_info(run, file_name, command_word);
-    case 'L': return cmd_link(run, file_name, command_word);
-    case 'U': return cmd_unlink(run, file_name, command_word);
-    default: return;
-  }
+  const Command* command = find_command(command_word);
+  if (command == nullptr) return;
+  command->handler(run, file_name, command_option(*command, command_word));
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
-#include "link/text_line.h"
+#include "core/text_line.h"
 
 #include "platform/file.h"
-#include "shell/errors.h"
+#include "core/errors.h"
 
 namespace korvex {
 namespace {
@@ -63,6 +63,19 @@ bool read_text_line(FileReader& file, std::string& line, std::size_t limit) {
     if (c == 0x0D) continue;
     line.push_back(static_cast<char>(c));
   }
+}
+
+std::optional<LeadingText> leading_text(std::span<const std::uint8_t> bytes, std::size_t limit, bool whole_file) {
+  LeadingText line;
+  for (const std::uint8_t c : bytes) {
+    if (c == 0x00 || c == 0x0A || c == 0x1A || line.text.size() >= limit) return line;
+    if (c == 0x0D) continue;
+    line.text.push_back(static_cast<char>(c));
+  }
+  if (line.text.size() >= limit) return line;
+  if (!whole_file) return std::nullopt;
+  line.at_end = line.text.empty();
+  return line;
 }
 
 std::uint32_t parse_number(std::string_view text) {

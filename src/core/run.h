@@ -1,20 +1,19 @@
 // The state of one run: the work buffers, the tone-used flags and the
-// console. main makes one Run and hands it to the command; nothing else is
-// shared, so commands can run side by side in one process.
+// console. The entry makes one Run and hands it to the command; nothing else
+// is shared, so commands can run side by side in one process.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
-#include <string>
-#include <string_view>
 #include <vector>
 
 #include "platform/console.h"
 
 namespace korvex {
 
+// A bank holds tones 0 to 127.
 inline constexpr std::size_t kToneCount = 128;
 
 // A buffer whose bytes are not cleared: its pages are touched only as far
@@ -31,18 +30,13 @@ class CopyBuffer {
 
 struct WorkBuffers {
   static constexpr std::size_t kCopyBufferSize = 1024 * 1024 + 2;  // one copy chunk
-  static constexpr std::size_t kPziHeaderSize = 2400;
-  static constexpr std::size_t kP86HeaderSize = 1616;
-  static constexpr std::size_t kFpvHeaderSize = 272;
+  static constexpr std::size_t kPziHeaderSize = 2400;  // holds the 2336-byte header
+  static constexpr std::size_t kP86HeaderSize = 1616;  // holds the 1552-byte header
 
   // Allocated in this order; std::bad_alloc when memory is short.
   CopyBuffer copy_buffer = CopyBuffer(kCopyBufferSize);
   std::vector<std::uint8_t> pzi_header = std::vector<std::uint8_t>(kPziHeaderSize);
   std::vector<std::uint8_t> p86_header = std::vector<std::uint8_t>(kP86HeaderSize);
-  std::vector<std::uint8_t> fpv_header = std::vector<std::uint8_t>(kFpvHeaderSize);
-  // The names of the samples of one link, by list position. A name may be
-  // longer than the 12 characters that a DOS name holds.
-  std::vector<std::string> name_table = std::vector<std::string>(kToneCount);
 };
 
 // 1 where the tone is defined in the bank being built or read.
@@ -54,10 +48,5 @@ struct Run {
   WorkBuffers buffers;
   ToneUsedTable tone_used{};
 };
-
-// The second character of the command word, or NUL for a one-letter word.
-inline char second_char(std::string_view command_word) {
-  return command_word.size() >= 2 ? command_word[1] : '\0';
-}
 
 }  // namespace korvex

@@ -1,22 +1,19 @@
-#include "link/link_command.h"
+#include "commands/link_command.h"
 
 #include <algorithm>
 #include <array>
-#include <optional>
 #include <vector>
 
-#include "export/definition_file.h"
-#include "formats/audio_file.h"
-#include "formats/fpv_header.h"
-#include "formats/pcm.h"
+#include "core/errors.h"
+#include "core/file_lookup.h"
+#include "core/messages.h"
+#include "core/text_line.h"
 #include "formats/pzi_header.h"
-#include "link/lfi_list.h"
-#include "link/lzi_list.h"
-#include "link/text_line.h"
+#include "formats/sample_table.h"
+#include "lists/definition_file.h"
+#include "lists/lfi_list.h"
+#include "lists/lzi_list.h"
 #include "platform/file.h"
-#include "shell/errors.h"
-#include "shell/file_lookup.h"
-#include "shell/messages.h"
 
 namespace korvex {
 namespace {
@@ -33,43 +30,46 @@ struct Overrides {
   std::uint32_t loop_end = kLoopNotGiven;
 };
 
+// What the first pass learnt of one sample, by list position.
+struct LinkedSample {
+  std::string name;  // as written in the list
+  const SampleReader* reader = nullptr;
+  std::uint32_t size = 0;
+  PcmForm form = PcmForm::PN;
+};
+
 // State of one link: the two passes share it.
 class Linker {
  public:
   Linker(Run& run, std::uint8_t list_kind) : run_(run), list_kind_(list_kind) {}
 
-  std::size_t count() const { return link_count_; }
+  std::size_t count() const { return samples_.size(); }
 
-  // Reads one sample's header, places it in `slot` and remembers it as list
-  // position count().
-  void take_sample(std::size_t slot, const std::string& sample_name, const Overrides& list, PcmForm form) {
+  // Reads one sample's header and places it in `slot`.
+  void take_sample(std::size_t slot, const std::string& sample_name, const Overrides& list, PcmForm list_form) {
     run_.console.text(".");
     auto lookup = open_with_search(sample_name, "FPD", ".FPV");
     if (!lookup.file) fatal_error(ERR_OPEN, Detail::file(sample_name));
-    ToneEntry entry;
-    auto audio = AudioDecoder::open(*lookup.file, sample_name);
-    if (audio) {
-      entry = audio_entry(*audio);
-    } else {
-      entry = read_sample_header(*lookup.file, list_kind_, run_.console);
-    }
-    audio_sizes_[link_count_] = audio ? std::optional(entry.size) : std::nullopt;
     inputs_.push_back(lookup.file->id());
+    SampleFile sample = open_sample(*lookup.file, sample_name, head_);
+    const SampleReader& reader = sample_reader(sample);
+    ToneEntry entry = reader.read_tone(sample, list_kind_, run_.buffers.copy_buffer, run_.console);
     lookup.file->close();
 
+    if (reader.takes_list_form()) entry.form = list_form;
     if (list.rate != kRateNotGiven) entry.rate = list.rate;
     if (list.loop_start != kLoopNotGiven) entry.loop_start = list.loop_start;
     if (list.loop_end != kLoopNotGiven) entry.loop_end = list.loop_end;
     // The sample's own top moves only its slot, not where its data go.
     entry.top += data_offset_;
-    put_tone_entry(run_.buffers.pzi_header, slot, entry);
-    run_.buffers.name_table[link_count_] = sample_name;
-    pcm_form_table_[link_count_] = form;
+    bank_.slots[slot] = entry;
+    samples_.push_back(LinkedSample{sample_name, &reader, entry.size, entry.form});
     data_offset_ += entry.size;
-    ++link_count_;
   }
 
   void remember_input(const File& file) { inputs_.push_back(file.id()); }
+
+  const PziBank& bank() const { return bank_; }
 
   // Creates the bank, writes the header and appends every sample's data.
   void write_bank(const std::string& bank_path) {
@@ -83,52 +83,39 @@ class Linker {
     }
     auto bank = File::create(bank_path);
     if (!bank) fatal_error(ERR_OPEN, Detail::file(bank_path));
-    if (!bank->write(std::span(run_.buffers.pzi_header).first(kPziHeaderBytes))) fatal_error(ERR_WRITE);
-    for (std::size_t i = 0; i < link_count_; ++i) append_sample(*bank, i);
+    auto& header = run_.buffers.pzi_header;
+    encode_pzi_header(bank_, header);
+    if (!bank->write(std::span(header).first(kPziHeaderBytes))) fatal_error(ERR_WRITE);
+    for (const LinkedSample& sample : samples_) append_sample(*bank, sample);
     if (!bank->close()) fatal_error(ERR_WRITE);
   }
 
  private:
-  void append_sample(File& bank, std::size_t i) {
-    auto lookup = open_with_search(run_.buffers.name_table[i], "FPD", ".FPV");
+  void append_sample(File& bank, const LinkedSample& linked) {
+    auto lookup = open_with_search(linked.name, "FPD", ".FPV");
     run_.console.field12(lookup.display_name);
     run_.console.text(msg::kLinking);
     if (!lookup.file) fatal_error(ERR_OPEN, Detail::file(lookup.display_name));
-    File& sample = *lookup.file;
     // A name matched without regard to case may now find the new bank.
-    if (sample.id() == bank.id()) fatal_error(ERR_SAME_FILE, Detail::file(lookup.display_name));
-    if (audio_sizes_[i]) {
-      // Decoded audio is in the bank's convention already, whatever the list says.
-      auto audio = AudioDecoder::open(sample, lookup.display_name);
-      const auto frames = audio ? audio->decode(run_.buffers.copy_buffer, file_sink(bank)) : 0;
-      if (!audio || frames != *audio_sizes_[i]) fatal_error(ERR_AUDIO, Detail::file(lookup.display_name));
-      return;
-    }
-    const SampleKind kind = sample_signature(sample);
-    if (kind == SampleKind::Empty) fatal_error(ERR_READ);
-    if (!sample.seek(kind == SampleKind::Fpv ? kFpvHeaderBytes : 0)) fatal_error(ERR_READ);
-    copy_pcm(sample, bank, run_.buffers.copy_buffer, kCopyChunk, pcm_form_table_[i]);
-  }
-
-  // The whole file is decoded once here, so a broken one is refused before
-  // the bank is created and the size is that of the data that will follow.
-  ToneEntry audio_entry(AudioDecoder& audio) {
-    ToneEntry entry{0, 0, kNoLoop, kNoLoop, audio.rate()};
-    if (const auto loop = audio.loop()) {
-      entry.loop_start = loop->start;
-      entry.loop_end = loop->end;
-    }
-    entry.size = audio.decode(run_.buffers.copy_buffer, [](std::span<const std::uint8_t>) {});
-    return entry;
+    if (lookup.file->id() == bank.id()) fatal_error(ERR_SAME_FILE, Detail::file(lookup.display_name));
+    SampleFile sample = open_sample(*lookup.file, lookup.display_name, head_);
+    // The data are copied as the first pass read the file; a file that has
+    // turned into another kind meanwhile cannot give them.
+    if (&sample_reader(sample) != linked.reader) fatal_error(ERR_READ, Detail::file(lookup.display_name));
+    const bool flip = linked.form == PcmForm::PN;
+    linked.reader->stream_pcm(sample, linked.size, run_.buffers.copy_buffer, [&](std::span<std::uint8_t> data) {
+      if (flip) flip_sign_block(data);
+      write_or_fail(bank, data);
+    });
   }
 
   Run& run_;
   std::uint8_t list_kind_;
-  std::array<std::optional<std::uint32_t>, kToneCount> audio_sizes_{};
+  PziBank bank_;
   std::uint32_t data_offset_ = 0;
-  std::size_t link_count_ = 0;
-  std::array<PcmForm, kToneCount> pcm_form_table_{};
+  std::vector<LinkedSample> samples_;
   std::vector<FileId> inputs_;
+  std::array<std::uint8_t, kSampleHeadBytes> head_{};
 };
 
 std::string link_lfi_list(FileReader& list, Linker& linker, Run& run) {
@@ -164,7 +151,7 @@ std::string link_lzi_list(FileReader& list, Linker& linker, Run& run) {
 
 }  // namespace
 
-void cmd_link(Run& run, std::string_view file_name, std::string_view command_word) {
+void cmd_link(Run& run, std::string_view file_name, char option) {
   std::uint8_t list_kind = extension_is(file_name, ".LZI") ? 1 : 0;
   auto list = open_with_search(file_name, "", ".LFI");
   if (!list.file) {
@@ -173,7 +160,6 @@ void cmd_link(Run& run, std::string_view file_name, std::string_view command_wor
     list_kind = 1;
   }
 
-  init_pzi_header(run.buffers.pzi_header);
   run.console.text(msg::kPziHeaderBuilding);
   Linker linker(run, list_kind);
   linker.remember_input(*list.file);
@@ -186,9 +172,7 @@ void cmd_link(Run& run, std::string_view file_name, std::string_view command_wor
   list.file->close();
 
   linker.write_bank(bank_path);
-
-  const char letter = second_char(command_word);
-  if (letter != 'Z' && letter != 'z') write_definition_file(run, letter, split_path(bank_path).name);
+  write_definition_file(run.console, option, split_path(bank_path).name, linker.bank(), run.tone_used);
   run.console.text(msg::kDone);
 }
 

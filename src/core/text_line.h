@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -16,6 +18,15 @@ class FileReader;
 // file was at its end and nothing was stored. A failed read ends with
 // ERR_READ.
 bool read_text_line(FileReader& file, std::string& line, std::size_t limit);
+
+// The first line of `bytes` as read_text_line would read it from a file
+// that begins with them; `whole_file` says whether the file ends there.
+// nullopt when the bytes run out before the line is decided.
+struct LeadingText {
+  std::string text;
+  bool at_end = false;  // read_text_line's true: the end, nothing stored
+};
+std::optional<LeadingText> leading_text(std::span<const std::uint8_t> bytes, std::size_t limit, bool whole_file);
 
 // The 32-bit value at the head of `text`: decimal (sign allowed, growing
 // modulo 2^32), or hexadecimal when the very first character is '$' (a

@@ -1,11 +1,11 @@
-#include "export/definition_file.h"
+#include "lists/definition_file.h"
 
 #include <cstdio>
 
 #include "formats/pzi_header.h"
 #include "platform/file.h"
-#include "shell/errors.h"
-#include "shell/messages.h"
+#include "core/errors.h"
+#include "core/messages.h"
 
 namespace korvex {
 namespace {
@@ -24,8 +24,8 @@ void append_tone_line(std::string& out, DefinitionKind kind, int n, const ToneEn
   const unsigned ls = tone.loop_start;
   const unsigned le = tone.loop_end;
   const unsigned rate = tone.rate;
-  // One missing loop point is enough for the no-loop form.
-  const bool no_loop = ls == kNoLoop || le == kNoLoop;
+  // The loop form writes both points; one missing is enough for the other.
+  const bool no_loop = !tone.has_both_loop_points();
   switch (kind) {
     case DefinitionKind::MMI:
       if (no_loop) return append_format(out, "!P%-d\t@%-d,0\t\t\t;rate %5uHz\r\n", n, n, rate);
@@ -66,25 +66,26 @@ std::optional<DefinitionKind> definition_kind(char letter) {
   }
 }
 
-std::string format_definition_file(DefinitionKind kind, std::string_view base_name,
-                                   std::span<const std::uint8_t> header, const ToneUsedTable& tone_used) {
+std::string format_definition_file(DefinitionKind kind, std::string_view base_name, const PziBank& bank,
+                                   const ToneUsedTable& tone_used) {
   std::string out;
   if (kind == DefinitionKind::LAI) out += "'{ pzi1 = " + std::string(base_name) + " }\r\n";
   if (kind == DefinitionKind::LZI) out += std::string(base_name) + ".PZI\r\n";
   for (std::size_t n = 0; n < kToneCount; ++n) {
     if (tone_used[n] != 1) continue;
-    append_tone_line(out, kind, static_cast<int>(n), get_tone_entry(header, n));
+    append_tone_line(out, kind, static_cast<int>(n), bank.slots[n]);
   }
   return out;
 }
 
-void write_definition_file(Run& run, char letter, std::string_view base_name) {
+void write_definition_file(Console& console, char letter, std::string_view base_name, const PziBank& bank,
+                           const ToneUsedTable& tone_used) {
   const auto kind = definition_kind(letter);
   if (!kind) return;
   const std::string file_name = std::string(base_name) + std::string(extension(*kind));
-  run.console.field12(file_name);
-  run.console.text(msg::kCreating);
-  const std::string content = format_definition_file(*kind, base_name, run.buffers.pzi_header, run.tone_used);
+  console.field12(file_name);
+  console.text(msg::kCreating);
+  const std::string content = format_definition_file(*kind, base_name, bank, tone_used);
   auto file = File::create(file_name);
   if (!file) fatal_error(ERR_OPEN, Detail::file(file_name));
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(content.data());

@@ -1,7 +1,7 @@
-#include "shell/errors.h"
+#include "core/errors.h"
 
 #include "platform/console.h"
-#include "shell/messages.h"
+#include "core/messages.h"
 
 namespace korvex {
 

@@ -1,49 +1,49 @@
-#include "convert/convert_command.h"
+#include "commands/convert_command.h"
 
 #include <string>
 
-#include "formats/bytes.h"
-#include "formats/p86_header.h"
+#include "core/errors.h"
+#include "core/file_lookup.h"
+#include "core/messages.h"
 #include "formats/pcm.h"
-#include "formats/pzi_header.h"
 #include "platform/file.h"
-#include "shell/errors.h"
-#include "shell/file_lookup.h"
-#include "shell/messages.h"
 
 namespace korvex {
 
-void p86_to_pzi_entries(std::span<const std::uint8_t> p86, std::span<std::uint8_t> pzi, Console& console) {
+PziBank p86_to_pzi_entries(const P86Bank& p86, Console& console) {
+  PziBank pzi;
   for (std::size_t n = 0; n < kToneCount; ++n) {
-    const P86Slot slot = get_p86_slot(p86, n);
+    const P86Slot& slot = p86.slots[n];
     if (slot.size == 0) continue;
     if (slot.start < kP86HeaderBytes) fatal_error(ERR_BAD_P86, Detail::reason(msg::kP86StartInHeader));
     const auto top = static_cast<std::uint32_t>(slot.start - kP86HeaderBytes);
-    put_tone_entry(pzi, n, ToneEntry{top, slot.size, kNoLoop, kNoLoop, 16540});
+    pzi.slots[n] = ToneEntry{top, slot.size, kNoLoop, kNoLoop, kDefaultRate};
   }
   for (std::size_t n = kToneCount; n < kP86SlotCount; ++n) {
-    if (get_p86_slot(p86, n).size == 0) continue;
+    if (p86.slots[n].size == 0) continue;
     warn(console, msg::kP86HighTonesDropped);
     break;
   }
+  return pzi;
 }
 
-void pzi_to_p86_entries(std::span<std::uint8_t> p86, std::span<const std::uint8_t> pzi) {
+P86Bank pzi_to_p86_entries(const PziBank& pzi) {
+  P86Bank p86;
   std::uint64_t running_total = kP86HeaderBytes;
   for (std::size_t n = 0; n < kToneCount; ++n) {
-    const ToneEntry tone = get_tone_entry(pzi, n);
+    const ToneEntry& tone = pzi.slots[n];
     running_total += tone.size;
     if (running_total > kP86MaxValue) fatal_error(ERR_P86_OVERFLOW);
     if (tone.size == 0) continue;
-    put_p86_slot(p86, n, P86Slot{static_cast<std::uint32_t>(tone.top + kP86HeaderBytes), tone.size});
+    p86.slots[n] = P86Slot{static_cast<std::uint32_t>(tone.top + kP86HeaderBytes), tone.size};
   }
-  put_le24(p86.subspan(kP86TotalSizeOffset), static_cast<std::uint32_t>(running_total));
+  p86.total_size = static_cast<std::uint32_t>(running_total);
+  return p86;
 }
 
-void cmd_convert(Run& run, std::string_view file_name, std::string_view command_word) {
+void cmd_convert(Run& run, std::string_view file_name, char option) {
   const std::string name = split_path(file_name).name;
-  const char direction = second_char(command_word);
-  const bool to_p86 = direction == 'Z' || direction == 'z';
+  const bool to_p86 = option == 'Z';
   run.console.text(to_p86 ? msg::kConvertToP86 : msg::kConvertToPzi);
   auto input = to_p86 ? open_with_search(file_name, "PVI", ".PZI") : open_with_search(file_name, "PMD", ".P86");
   const std::string output_name = name + (to_p86 ? ".P86" : ".PZI");
@@ -60,21 +60,20 @@ void cmd_convert(Run& run, std::string_view file_name, std::string_view command_
   auto output = File::create(output_name);
   if (!output) fatal_error(ERR_OPEN, Detail::file(output_name));
 
-  auto& pzi = run.buffers.pzi_header;
-  auto& p86 = run.buffers.p86_header;
+  auto& pzi_header = run.buffers.pzi_header;
+  auto& p86_header = run.buffers.p86_header;
   if (to_p86) {
-    load_pzi_header(pzi, source, run.tone_used);
-    init_p86_header(p86);
+    const PziBank pzi = load_pzi_header(pzi_header, source);
+    run.tone_used = pzi.tone_used();
     run.console.text(msg::kP86HeaderBuilding);
-    pzi_to_p86_entries(p86, pzi);
-    if (!output->write(std::span(p86).first(kP86HeaderBytes))) fatal_error(ERR_WRITE);
+    encode_p86_header(pzi_to_p86_entries(pzi), p86_header);
+    if (!output->write(std::span(p86_header).first(kP86HeaderBytes))) fatal_error(ERR_WRITE);
   } else {
-    load_p86_header(p86, source);
-    init_pzi_header(pzi);
+    const P86Bank p86 = load_p86_header(p86_header, source);
     run.console.text(msg::kPziHeaderBuilding);
     run.console.text("\n");
-    p86_to_pzi_entries(p86, pzi, run.console);
-    if (!output->write(std::span(pzi).first(kPziHeaderBytes))) fatal_error(ERR_WRITE);
+    encode_pzi_header(p86_to_pzi_entries(p86, run.console), pzi_header);
+    if (!output->write(std::span(pzi_header).first(kPziHeaderBytes))) fatal_error(ERR_WRITE);
   }
   run.console.text(msg::kConvertRunning);
   copy_pcm(source, *output, run.buffers.copy_buffer, kCopyChunk, PcmForm::PN);

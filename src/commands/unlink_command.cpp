@@ -1,0 +1,56 @@
+#include "commands/unlink_command.h"
+
+#include <cstdio>
+#include <string>
+
+#include "core/errors.h"
+#include "core/file_lookup.h"
+#include "core/messages.h"
+#include "formats/pzi_header.h"
+#include "formats/sample_table.h"
+#include "platform/file.h"
+
+namespace korvex {
+namespace {
+
+std::string temp_name(std::size_t n, const SampleWriter& writer) {
+  char name[16];
+  std::snprintf(name, sizeof name, "TEMP_%03u", static_cast<unsigned>(n));
+  return std::string(name) + std::string(writer.extension());
+}
+
+}  // namespace
+
+void cmd_unlink(Run& run, std::string_view file_name, char option) {
+  auto lookup = open_with_search(file_name, "PVI", ".PZI");
+  run.console.field12(lookup.display_name);
+  run.console.text(msg::kOpening);
+  if (!lookup.file) fatal_error(ERR_OPEN, Detail::file(lookup.display_name));
+  File& bank_file = *lookup.file;
+  const PziBank bank = load_pzi_header(run.buffers.pzi_header, bank_file);
+  run.tone_used = bank.tone_used();
+
+  const SampleWriter& writer = sample_writer(option);
+  for (std::size_t n = 0; n < kToneCount; ++n) {
+    const auto tone = bank.tone(n);
+    if (!tone) continue;
+    const std::string name = temp_name(n, writer);
+    run.console.field12(name);
+    run.console.text(msg::kCreating);
+    if (File::existing_output(name) == bank_file.id()) fatal_error(ERR_SAME_FILE, Detail::file(name));
+    auto out = File::create(name);
+    if (!out) fatal_error(ERR_OPEN, Detail::file(name));
+    // Each tone's data are read from its own place, whatever the order of
+    // the tones in the data area; a bank that ends before them is cut.
+    writer.write(*out, *tone, run.console, [&](const PcmSink& sink) {
+      if (!bank_file.seek(kPziHeaderBytes + std::uint64_t{tone->top}) ||
+          !read_pcm_exact(bank_file, run.buffers.copy_buffer, tone->size, sink)) {
+        fatal_error(ERR_READ);
+      }
+    });
+    if (!out->close()) fatal_error(ERR_WRITE);
+  }
+  run.console.text(msg::kDone);
+}
+
+}  // namespace korvex

@@ -1,0 +1,55 @@
+#include "formats/raw_sample.h"
+
+#include "core/errors.h"
+#include "platform/file.h"
+
+namespace korvex {
+namespace {
+
+class RawReader final : public SampleReader {
+ public:
+  bool recognises(const SampleFile&) const override { return true; }
+
+  ToneEntry read_tone(SampleFile& sample, std::uint8_t list_kind, std::span<std::uint8_t>,
+                      Console&) const override {
+    // A bank's size field has 32 bits; a larger sample would wrap.
+    if (sample.length > 0xFFFFFFFF) fatal_error(ERR_READ, Detail::file(sample.name));
+    ToneEntry tone;
+    tone.size = static_cast<std::uint32_t>(sample.length);
+    tone.loop_start = kNoLoop;
+    tone.loop_end = kNoLoop;
+    tone.rate = list_kind == 1 ? kLziRawRate : kDefaultRate;
+    tone.form = PcmForm::PN;
+    return tone;
+  }
+
+  void stream_pcm(SampleFile& sample, std::uint32_t size, std::span<std::uint8_t> buffer,
+                  const PcmSink& sink) const override {
+    if (!sample.file.seek(0) || !read_pcm_exact(sample.file, buffer, size, sink)) {
+      fatal_error(ERR_READ, Detail::file(sample.name));
+    }
+  }
+};
+
+class Pc8Writer final : public SampleWriter {
+ public:
+  std::string_view extension() const override { return ".PC8"; }
+
+  void write(File& out, const ToneEntry&, Console&, const PcmSource& pcm) const override {
+    pcm(sample_file_sink(out));
+  }
+};
+
+}  // namespace
+
+const SampleReader& raw_reader() {
+  static const RawReader reader;
+  return reader;
+}
+
+const SampleWriter& pc8_writer() {
+  static const Pc8Writer writer;
+  return writer;
+}
+
+}  // namespace korvex

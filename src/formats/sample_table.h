@@ -1,0 +1,94 @@
+// The table of sample formats. Reading: the readers are asked in a fixed
+// order (an audio container, an .FPV file, a raw sample) whether a file is
+// their kind, and the first that says yes gives its tone and streams its
+// PCM. Writing: one writer per kind of file the unlink makes. A new format
+// is one file in formats/ and one row here.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "formats/pcm.h"
+#include "formats/tone.h"
+
+namespace korvex {
+
+class Console;
+class File;
+
+// How many leading bytes are read once when a sample is opened.
+inline constexpr std::size_t kSampleHeadBytes = 64;
+
+// A sample file opened for one pass: its length and its first bytes, read
+// once, and the name that error lines give it.
+struct SampleFile {
+  File& file;
+  std::string name;
+  std::uint64_t length = 0;
+  std::span<const std::uint8_t> head;  // the first min(length, kSampleHeadBytes) bytes
+  // The first four characters as the list-line reader takes them (a CR is
+  // skipped, NUL, LF and Ctrl-Z end them early), and whether that reader
+  // met the end of the file with nothing stored. The FPV signature test and
+  // the empty-file test both rest on this.
+  std::string signature;
+  bool signature_at_end = false;
+};
+
+// Reads the head and the signature of `file`, open at its start.
+SampleFile open_sample(File& file, std::string_view name, std::span<std::uint8_t> head_buffer);
+
+class SampleReader {
+ public:
+  virtual ~SampleReader() = default;
+  virtual bool recognises(const SampleFile& sample) const = 0;
+  // The tone as the file describes it: top, size, loops, rate and the
+  // convention of the bytes that stream_pcm hands over. `list_kind` is 1
+  // for an .LZI list, 0 for an .LFI list.
+  virtual ToneEntry read_tone(SampleFile& sample, std::uint8_t list_kind, std::span<std::uint8_t> buffer,
+                              Console& console) const = 0;
+  // Whether the list's PCM form applies: decoded audio is in the bank's
+  // convention whatever the list says.
+  virtual bool takes_list_form() const { return true; }
+  // Hands exactly `size` PCM bytes, as they lie in the file, to `sink` in
+  // chunks of `buffer`. A file that has fewer now ends with ERR_READ (or
+  // ERR_AUDIO for audio) naming it.
+  virtual void stream_pcm(SampleFile& sample, std::uint32_t size, std::span<std::uint8_t> buffer,
+                          const PcmSink& sink) const = 0;
+};
+
+// The first reader that recognises the sample; raw samples take every file
+// but an empty one (by the signature test), which ends with ERR_READ.
+const SampleReader& sample_reader(const SampleFile& sample);
+
+// The tone of a sample file open at its start, as a link's first pass
+// reads it: the reader that recognises it decides.
+ToneEntry read_sample_header(File& file, std::string_view name, std::uint8_t list_kind, std::span<std::uint8_t> buffer,
+                             Console& console);
+
+// Streams a tone's bytes in the bank's convention to the sink it is given.
+using PcmSource = std::function<void(const PcmSink&)>;
+
+class SampleWriter {
+ public:
+  virtual ~SampleWriter() = default;
+  // ".PC8", ".FPV", ".WAV": the TEMP files' extension.
+  virtual std::string_view extension() const = 0;
+  // Writes the whole file of one tone to `out`: its header, if the kind has
+  // one, then the PCM that `pcm` streams.
+  virtual void write(File& out, const ToneEntry& tone, Console& console, const PcmSource& pcm) const = 0;
+};
+
+// The kinds of file the unlink writes, by the letter that selects them
+// (the second letter of the command word; NUL for none).
+const SampleWriter& sample_writer(char letter);
+
+// Writes the bytes to `out`; a failed write ends with ERR_WRITE.
+void write_or_fail(File& out, std::span<const std::uint8_t> data);
+
+// Writes a bank's bytes to `out` in the sample-file convention.
+PcmSink sample_file_sink(File& out);
+
+}  // namespace korvex
