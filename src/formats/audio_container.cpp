@@ -48,38 +48,27 @@ bool read_at(File& file, std::uint64_t offset, std::span<std::uint8_t> out) {
   return got && *got == out.size();
 }
 
-// RIFF-style chunks: a four-letter id and a 32-bit size, padded to even
-// lengths. RF64 and BW64 give the real data size in their ds64 chunk.
-bool riff_is_cut(File& file, std::uint64_t length, bool big_endian) {
+// RIFF and AIFF chunks: a four-letter id and a 32-bit size, padded to an
+// even length; little-endian in RIFF, big-endian in RIFX and AIFF. RF64 and
+// BW64 give the real data size in their ds64 chunk.
+bool chunks_are_cut(File& file, std::uint64_t length, bool big_endian, std::string_view data_id) {
   std::uint64_t at = 12;
   std::uint64_t ds64_data = 0;
   for (int k = 0; k < kMaxChunks; ++k) {
     std::array<std::uint8_t, 8> chunk{};
     if (!read_at(file, at, chunk)) return true;
-    const std::uint64_t size = big_endian ? get_be32(std::span(chunk).subspan(4)) : get_le32(std::span(chunk).subspan(4));
+    const auto size_field = std::span(chunk).subspan(4);
+    const std::uint64_t size = big_endian ? get_be32(size_field) : get_le32(size_field);
     const std::string_view id(reinterpret_cast<const char*>(chunk.data()), 4);
     if (id == "ds64") {
       std::array<std::uint8_t, 16> sizes{};
       if (!read_at(file, at + 8, sizes)) return true;
       ds64_data = get_le64(std::span(sizes).subspan(8));
     }
-    if (id == "data") {
+    if (id == data_id) {
       const std::uint64_t data = size == 0xFFFFFFFF && ds64_data != 0 ? ds64_data : size;
       return at + 8 + data > length;
     }
-    at += 8 + size + (size & 1);
-  }
-  return true;
-}
-
-// AIFF: big-endian chunks, the sound data in SSND.
-bool aiff_is_cut(File& file, std::uint64_t length) {
-  std::uint64_t at = 12;
-  for (int k = 0; k < kMaxChunks; ++k) {
-    std::array<std::uint8_t, 8> chunk{};
-    if (!read_at(file, at, chunk)) return true;
-    const std::uint64_t size = get_be32(std::span(chunk).subspan(4));
-    if (std::memcmp(chunk.data(), "SSND", 4) == 0) return at + 8 + size > length;
     at += 8 + size + (size & 1);
   }
   return true;
@@ -164,9 +153,9 @@ std::optional<AudioContainer> audio_container(std::span<const std::uint8_t> head
 
 bool container_is_cut(File& file, AudioContainer container, std::uint64_t length) {
   switch (container) {
-    case AudioContainer::Riff: return riff_is_cut(file, length, false);
-    case AudioContainer::Rifx: return riff_is_cut(file, length, true);
-    case AudioContainer::Aiff: return aiff_is_cut(file, length);
+    case AudioContainer::Riff: return chunks_are_cut(file, length, false, "data");
+    case AudioContainer::Rifx: return chunks_are_cut(file, length, true, "data");
+    case AudioContainer::Aiff: return chunks_are_cut(file, length, true, "SSND");
     case AudioContainer::Wave64: return wave64_is_cut(file, length);
     case AudioContainer::Caf: return caf_is_cut(file, length);
     case AudioContainer::Au: return au_is_cut(file, length);

@@ -234,16 +234,13 @@ class WavWriter final : public SampleWriter {
   }
 };
 
+const AudioReader kAudioReader;
+const WavWriter kWavWriter;
+
 }  // namespace
 
-const SampleReader& audio_reader() {
-  static const AudioReader reader;
-  return reader;
-}
+const SampleReader& audio_reader() { return kAudioReader; }
 
-const SampleWriter& wav_writer() {
-  static const WavWriter writer;
-  return writer;
-}
+const SampleWriter& wav_writer() { return kWavWriter; }
 
 }  // namespace korvex

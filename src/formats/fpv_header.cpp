@@ -54,6 +54,9 @@ class FpvWriter final : public SampleWriter {
   }
 };
 
+const FpvReader kFpvReader;
+const FpvWriter kFpvWriter;
+
 }  // namespace
 
 void build_fpv_header(std::span<std::uint8_t> header, const ToneEntry& tone, Console& console) {
@@ -113,14 +116,8 @@ ToneEntry read_fpv_header(const SampleFile& sample, Console& console) {
   return tone;
 }
 
-const SampleReader& fpv_reader() {
-  static const FpvReader reader;
-  return reader;
-}
+const SampleReader& fpv_reader() { return kFpvReader; }
 
-const SampleWriter& fpv_writer() {
-  static const FpvWriter writer;
-  return writer;
-}
+const SampleWriter& fpv_writer() { return kFpvWriter; }
 
 }  // namespace korvex

@@ -40,16 +40,13 @@ class Pc8Writer final : public SampleWriter {
   }
 };
 
+const RawReader kRawReader;
+const Pc8Writer kPc8Writer;
+
 }  // namespace
 
-const SampleReader& raw_reader() {
-  static const RawReader reader;
-  return reader;
-}
+const SampleReader& raw_reader() { return kRawReader; }
 
-const SampleWriter& pc8_writer() {
-  static const Pc8Writer writer;
-  return writer;
-}
+const SampleWriter& pc8_writer() { return kPc8Writer; }
 
 }  // namespace korvex

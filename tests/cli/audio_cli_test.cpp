@@ -78,6 +78,90 @@ TEST(AudioLink, BrokenAudioIsRefusedBeforeTheBankExists) {
   }
 }
 
+// Raw samples whose first bytes merely resemble a container or a stream
+// are linked as the raw samples they are, byte for byte, without a word
+// from any decoder.
+TEST(AudioLink, LookAlikesAreRawSamples) {
+  const std::vector<std::string> heads = {
+      "\xFF\xE3\x49\x51",                       // an MPEG frame header
+      "\xFF\xFE\xFD\xFF",                       // a quiet start just below the midpoint
+      "\x01\x04",                               // a sampler's magic
+      "\x7F\x7D",
+      "RIFF\x10\x00\x00\x00" "AVI ",           // RIFF without WAVE
+      std::string("ID3\x07\x00\x00\x00\x00\x00\x10", 10),  // ID3 with a bad version
+      "FORM\x00\x00\x00\x10" "8SVX",           // FORM without AIFF
+  };
+  for (const auto& head : heads) {
+    Sandbox box;
+    const std::string sample = head + tone_bytes(3000, 2);
+    box.write("R.PC8", sample);
+    box.write("S.LFI", "#OUT\n#R.PC8\n");
+    const auto r = box.run({"L", "S"});
+    expect_console(r, banner() + kBuilding + ".\n" + create_line("OUT.PZI") + link_line("R.PC8") + kDone, 0);
+    EXPECT_EQ(box.read("OUT.PZI"),
+              pzi_bank({{0, {0, static_cast<std::uint32_t>(sample.size()), NL, NL, 16540}}}, flipped(sample)))
+        << head;
+  }
+}
+
+// A file cut short, in every container that declares its data: refused
+// before the bank exists.
+TEST(AudioLink, CutFilesAreRefused) {
+  const std::vector<short> pcm(4000, 1000);
+  const std::vector<AudioFormat> formats = {
+      {SF_FORMAT_WAV | SF_FORMAT_PCM_16},  {SF_FORMAT_W64 | SF_FORMAT_PCM_16},    {SF_FORMAT_AIFF | SF_FORMAT_PCM_16},
+      {SF_FORMAT_FLAC | SF_FORMAT_PCM_16}, {SF_FORMAT_OGG | SF_FORMAT_VORBIS},   {SF_FORMAT_CAF | SF_FORMAT_PCM_16},
+      {SF_FORMAT_AU | SF_FORMAT_PCM_16},   {SF_FORMAT_RF64 | SF_FORMAT_PCM_16},
+  };
+  for (const auto& format : formats) {
+    const std::string whole = make_audio16(format, pcm);
+    {
+      Sandbox box;  // the whole file links
+      box.write("A.SND", whole);
+      box.write("S.LFI", "#OUT\n#A.SND\n");
+      const auto r = box.run({"L", "S"});
+      EXPECT_EQ(r.status, 0) << std::hex << format.format;
+      EXPECT_EQ(r.err, "");
+    }
+    Sandbox box;
+    box.write("A.SND", whole.substr(0, whole.size() / 2));
+    box.write("S.LFI", "#OUT\n#A.SND\n");
+    const auto before = box.files();
+    const auto r = box.run({"L", "S"});
+    EXPECT_EQ(r.out, sjis(banner() + kBuilding + "." + error_line("オーディオファイルが正しく読み込めません。", "A.SND")))
+        << std::hex << format.format;
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(box.added_since(before).empty());
+  }
+}
+
+// An MP3 (known by its ID3v2 tag) links with the frames that decode; an
+// MP4 or M4A file, which the tool cannot decode, is refused.
+TEST(AudioLink, Mp3LinksAndMp4IsRefused) {
+  const std::vector<short> pcm(4000, 3000);
+  const std::string id3 = std::string("ID3\x04\x00\x00\x00\x00\x00\x0A", 10) + std::string(10, '\0');
+  const std::string mp3 = id3 + make_audio16({SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 1, 22050}, pcm);
+  Sandbox box;
+  box.write("A.MP3", mp3);
+  box.write("S.LFI", "#OUT\n#A.MP3\n");
+  const auto r = box.run({"L", "S"});
+  expect_console(r, banner() + kBuilding + ".\n" + create_line("OUT.PZI") + link_line("A.MP3") + kDone, 0);
+  const std::string bank = box.read("OUT.PZI");
+  const std::uint32_t size = get32(bank, 32 + 4);
+  EXPECT_EQ(bank.size(), 2336 + size);
+  EXPECT_GE(size, 4000u);
+  EXPECT_EQ(get32(bank, 32 + 16) & 0xFFFF, 22050u);
+
+  const std::string m4a = std::string("\x00\x00\x00\x20" "ftypM4A \x00\x00\x02\x00", 16) + tone_bytes(500, 1);
+  Sandbox mp4;
+  mp4.write("B.M4A", m4a);
+  mp4.write("S.LFI", "#OUT\n#B.M4A\n");
+  expect_console(mp4.run({"L", "S"}),
+                 banner() + kBuilding + "." + error_line("オーディオファイルが正しく読み込めません。", "B.M4A"), 1);
+  EXPECT_FALSE(mp4.exists("OUT.PZI"));
+}
+
 TEST(AudioUnlink, WavFilesWithLoops) {
   Sandbox box;
   const std::string data = tone_bytes(350, 6);

@@ -2,10 +2,13 @@
 // encodings, through the real binary.
 #include <gtest/gtest.h>
 
+#include "support/fixtures.h"
 #include "support/sandbox.h"
 
 namespace korvex::test {
 namespace {
+
+constexpr std::uint32_t NL = 0xFFFFFFFF;
 
 const std::string kUsage =
     "\n\033[36musage\033[37m : KORVEX {command} {Filename}\n"
@@ -33,8 +36,14 @@ TEST(Shell, OtherLettersRunNothing) {
 
 TEST(Shell, ThirdArgumentIgnored) {
   Sandbox box;
-  const auto r = box.run({"X", "A", "B", "C"});
-  expect_console(r, banner(), 0);
+  expect_console(box.run({"X", "A", "B", "C"}), banner(), 0);
+  // With a real command the second argument is the file, whatever follows.
+  box.write("A.PZI", pzi_bank({{1, {0, 0, NL, NL, 8000}}}));
+  box.write("B.PZI", pzi_bank({{2, {0, 0, NL, NL, 11030}}}));
+  const auto r = box.run({"IZ", "A", "B", "C"}, {}, {"A.LZI"});
+  expect_console(r, banner() + open_line("A.PZI") + "\nTone:Top Adr  Size     Loop St. Loop Ed. Rate\n" +
+                        "@001:00000000 00000000 FFFFFFFF FFFFFFFF  8000Hz\n" + create_line("A.LZI") + kDone, 0);
+  EXPECT_FALSE(box.exists("B.LZI"));
 }
 
 TEST(Shell, Utf8AndNoColorOnRequest) {
@@ -59,11 +68,24 @@ TEST(Shell, Utf8AndNoColorOnRequest) {
   EXPECT_EQ(r.out, banner() + "\nusage : KORVEX {command} {Filename}\n" + kUsage.substr(kUsage.find("command L")));
 }
 
+// File names are outside bytes: both consoles show them as they are,
+// whatever encoding they are in, while the fixed texts are encoded.
 TEST(Shell, FileNamesAreNotReencoded) {
   Sandbox box;
-  const std::string name = "\x83\x65\x83\x58\x83\x67";  // Shift-JIS bytes in a file name
-  const auto r = box.run({"I", name}, {{"KORVEX_CHARSET", "utf-8"}});
-  EXPECT_NE(r.out.find(name + ".PZI"), std::string::npos);
+  const std::vector<std::string> names = {
+      "\x83\x65\x83\x58\x83\x67",  // Shift-JIS
+      "\xE9\x9F\xB3",              // UTF-8
+  };
+  for (const auto& name : names) {
+    std::string field = name + ".PZI";
+    field.resize(12, ' ');
+    const std::string tail = "\n\033[31mError:\033[37m";
+    const auto sjis_run = box.run({"I", name});
+    EXPECT_EQ(sjis_run.out, sjis(banner()) + field + sjis("をオープンします。\n") + sjis(tail) +
+                                sjis("ファイルオープンができません。:") + name + ".PZI\n");
+    const auto utf8_run = box.run({"I", name}, {{"KORVEX_CHARSET", "utf-8"}});
+    EXPECT_EQ(utf8_run.out, banner() + field + "をオープンします。\n" + tail + "ファイルオープンができません。:" + name + ".PZI\n");
+  }
 }
 
 }  // namespace
