@@ -21,6 +21,7 @@ cmake --build "$dir" -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
 artifacts=$(pwd)/$dir/artifacts
 mkdir -p "$artifacts"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export LSAN_OPTIONS=suppressions=$(pwd)/tests/fuzz/lsan.supp
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 for target in "${targets[@]}"; do
   scratch=$(mktemp -d)

@@ -16,6 +16,7 @@ case "$mode" in
     dir=build-sanitize
     cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON -DKORVEX_WERROR=ON -DKORVEX_SANITIZE=ON
     export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1
+    export LSAN_OPTIONS=suppressions=$(pwd)/tests/fuzz/lsan.supp
     export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ;;
   *) echo "usage: scripts/test.sh [normal|sanitize]" >&2; exit 2 ;;
 esac

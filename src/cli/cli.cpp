@@ -33,7 +33,9 @@ void show_usage(Console& console) {
   console.text(msg::kUsage3);
 }
 
-int korvex_main(std::span<const std::string> arguments, Console& console) {
+namespace {
+
+int run_command(std::span<const std::string> arguments, Console& console) {
   show_banner(console);
   if (arguments.size() < 2) {
     show_usage(console);
@@ -53,6 +55,17 @@ int korvex_main(std::span<const std::string> arguments, Console& console) {
     return 1;
   }
   return 0;
+}
+
+}  // namespace
+
+int korvex_main(std::span<const std::string> arguments, Console& console) {
+  try {
+    return run_command(arguments, console);
+  } catch (const ConsoleWriteFailed&) {
+    // Nothing more can be said; the outputs in flight are gone already.
+    return 1;
+  }
 }
 
 }  // namespace korvex

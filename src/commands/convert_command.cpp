@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "core/file_lookup.h"
 #include "core/messages.h"
+#include "core/output.h"
 #include "formats/pcm.h"
 #include "platform/file.h"
 
@@ -35,6 +36,8 @@ P86Bank pzi_to_p86_entries(const PziBank& pzi) {
     running_total += tone.size;
     if (running_total > kP86MaxValue) fatal_error(ERR_P86_OVERFLOW);
     if (tone.size == 0) continue;
+    // A start past 24 bits would be stored as another tone's.
+    if (std::uint64_t{tone.top} + kP86HeaderBytes > kP86MaxValue) fatal_error(ERR_P86_OVERFLOW);
     p86.slots[n] = P86Slot{static_cast<std::uint32_t>(tone.top + kP86HeaderBytes), tone.size};
   }
   p86.total_size = static_cast<std::uint32_t>(running_total);
@@ -52,13 +55,12 @@ void cmd_convert(Run& run, std::string_view file_name, char option) {
   run.console.text(msg::kOpening);
   if (!input.file) fatal_error(ERR_OPEN, Detail::file(input.display_name));
   File& source = *input.file;
+  run.remember(source);
 
   run.console.field12(output_name);
   run.console.text(msg::kCreating);
-  // Converting FOO.PZI with C would otherwise empty the input before reading it.
-  if (File::existing_output(output_name) == source.id()) fatal_error(ERR_SAME_FILE, Detail::file(output_name));
-  auto output = File::create(output_name);
-  if (!output) fatal_error(ERR_OPEN, Detail::file(output_name));
+  // C given FOO.PZI would replace its own input.
+  Output output(run, output_name);
 
   auto& pzi_header = run.buffers.pzi_header;
   auto& p86_header = run.buffers.p86_header;
@@ -67,17 +69,17 @@ void cmd_convert(Run& run, std::string_view file_name, char option) {
     run.tone_used = pzi.tone_used();
     run.console.text(msg::kP86HeaderBuilding);
     encode_p86_header(pzi_to_p86_entries(pzi), p86_header);
-    if (!output->write(std::span(p86_header).first(kP86HeaderBytes))) fatal_error(ERR_WRITE);
+    if (!output.file().write(std::span(p86_header).first(kP86HeaderBytes))) fatal_error(ERR_WRITE);
   } else {
     const P86Bank p86 = load_p86_header(p86_header, source);
     run.console.text(msg::kPziHeaderBuilding);
     run.console.text("\n");
     encode_pzi_header(p86_to_pzi_entries(p86, run.console), pzi_header);
-    if (!output->write(std::span(pzi_header).first(kPziHeaderBytes))) fatal_error(ERR_WRITE);
+    if (!output.file().write(std::span(pzi_header).first(kPziHeaderBytes))) fatal_error(ERR_WRITE);
   }
   run.console.text(msg::kConvertRunning);
-  copy_pcm(source, *output, run.buffers.copy_buffer, kCopyChunk, PcmForm::PN);
-  if (!output->close()) fatal_error(ERR_WRITE);
+  copy_pcm(source, output.file(), run.buffers.copy_buffer, kCopyChunk, PcmForm::PN);
+  output.commit();
   run.console.text(msg::kDone);
 }
 

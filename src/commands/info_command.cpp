@@ -22,6 +22,7 @@ void cmd_info(Run& run, std::string_view file_name, char option) {
   run.console.field12(lookup.display_name);
   run.console.text(msg::kOpening);
   if (!lookup.file) fatal_error(ERR_OPEN, Detail::file(lookup.display_name));
+  run.remember(*lookup.file);
   const PziBank bank = load_pzi_header(run.buffers.pzi_header, *lookup.file);
   run.tone_used = bank.tone_used();
   lookup.file->close();
@@ -31,7 +32,7 @@ void cmd_info(Run& run, std::string_view file_name, char option) {
     if (const auto tone = bank.tone(n)) run.console.text(format_tone_row(n, *tone));
   }
 
-  write_definition_file(run.console, option, split_path(lookup.display_name).name, bank, run.tone_used);
+  write_definition_file(run, option, split_path(lookup.display_name).name, bank);
   run.console.text(msg::kDone);
 }
 

@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "core/file_lookup.h"
 #include "core/messages.h"
+#include "core/output.h"
 #include "core/text_line.h"
 #include "formats/pzi_header.h"
 #include "formats/sample_table.h"
@@ -50,7 +51,7 @@ class Linker {
     run_.console.text(".");
     auto lookup = open_with_search(sample_name, "FPD", ".FPV");
     if (!lookup.file) fatal_error(ERR_OPEN, Detail::file(sample_name));
-    inputs_.push_back(lookup.file->id());
+    run_.remember(*lookup.file);
     SampleFile sample = open_sample(*lookup.file, sample_name, head_);
     const SampleReader& reader = sample_reader(sample);
     ToneEntry entry = reader.read_tone(sample, list_kind_, run_.buffers.copy_buffer, run_.console);
@@ -60,14 +61,14 @@ class Linker {
     if (list.rate != kRateNotGiven) entry.rate = list.rate;
     if (list.loop_start != kLoopNotGiven) entry.loop_start = list.loop_start;
     if (list.loop_end != kLoopNotGiven) entry.loop_end = list.loop_end;
-    // The sample's own top moves only its slot, not where its data go.
-    entry.top += data_offset_;
+    // The sample's own top moves only its slot, not where its data go. A
+    // place past 32 bits cannot be stored: it would name another tone's data.
+    if (data_offset_ + entry.top > 0xFFFFFFFF) fatal_error(ERR_READ, Detail::file(sample_name));
+    entry.top += static_cast<std::uint32_t>(data_offset_);
     bank_.slots[slot] = entry;
     samples_.push_back(LinkedSample{sample_name, &reader, entry.size, entry.form});
     data_offset_ += entry.size;
   }
-
-  void remember_input(const File& file) { inputs_.push_back(file.id()); }
 
   const PziBank& bank() const { return bank_; }
 
@@ -76,28 +77,35 @@ class Linker {
     run_.console.field12(bank_path);
     run_.console.text(msg::kCreating);
     // Replacing one of the files being linked would destroy it before its
-    // data are read back.
-    if (const auto existing = File::existing_output(bank_path);
-        existing && std::find(inputs_.begin(), inputs_.end(), *existing) != inputs_.end()) {
-      fatal_error(ERR_SAME_FILE, Detail::file(bank_path));
-    }
-    auto bank = File::create(bank_path);
-    if (!bank) fatal_error(ERR_OPEN, Detail::file(bank_path));
+    // data are read back: the output refuses the files the run has read.
+    Output bank(run_, bank_path);
+    refuse_to_replace_other_files(bank_path);
     auto& header = run_.buffers.pzi_header;
     encode_pzi_header(bank_, header);
-    if (!bank->write(std::span(header).first(kPziHeaderBytes))) fatal_error(ERR_WRITE);
-    for (const LinkedSample& sample : samples_) append_sample(*bank, sample);
-    if (!bank->close()) fatal_error(ERR_WRITE);
+    if (!bank.file().write(std::span(header).first(kPziHeaderBytes))) fatal_error(ERR_WRITE);
+    for (const LinkedSample& sample : samples_) append_sample(bank.file(), sample);
+    bank.commit();
   }
 
  private:
+  // A bank line that names some other file (a sample, a text) would
+  // replace it with the bank: only a bank or an empty file may go.
+  static void refuse_to_replace_other_files(const std::string& bank_path) {
+    auto existing = File::open_existing_output(bank_path);
+    if (!existing) return;
+    std::array<std::uint8_t, 3> magic{};
+    const auto got = existing->read(magic);
+    if (got && *got == 0) return;
+    if (!got || *got < magic.size() || magic[0] != 'P' || magic[1] != 'Z' || magic[2] != 'I') {
+      fatal_error(ERR_NOT_A_BANK, Detail::file(bank_path));
+    }
+  }
+
   void append_sample(File& bank, const LinkedSample& linked) {
     auto lookup = open_with_search(linked.name, "FPD", ".FPV");
     run_.console.field12(lookup.display_name);
     run_.console.text(msg::kLinking);
     if (!lookup.file) fatal_error(ERR_OPEN, Detail::file(lookup.display_name));
-    // A name matched without regard to case may now find the new bank.
-    if (lookup.file->id() == bank.id()) fatal_error(ERR_SAME_FILE, Detail::file(lookup.display_name));
     SampleFile sample = open_sample(*lookup.file, lookup.display_name, head_);
     // The data are copied as the first pass read the file; a file that has
     // turned into another kind meanwhile cannot give them.
@@ -112,9 +120,8 @@ class Linker {
   Run& run_;
   std::uint8_t list_kind_;
   PziBank bank_;
-  std::uint32_t data_offset_ = 0;
+  std::uint64_t data_offset_ = 0;
   std::vector<LinkedSample> samples_;
-  std::vector<FileId> inputs_;
   std::array<std::uint8_t, kSampleHeadBytes> head_{};
 };
 
@@ -162,9 +169,11 @@ void cmd_link(Run& run, std::string_view file_name, char option) {
 
   run.console.text(msg::kPziHeaderBuilding);
   Linker linker(run, list_kind);
-  linker.remember_input(*list.file);
+  run.remember(*list.file);
   std::string bank_path;
   {
+    // Editors of today may save a list with a byte order mark.
+    skip_byte_order_mark(*list.file);
     FileReader reader(*list.file);
     bank_path = list_kind == 1 ? link_lzi_list(reader, linker, run) : link_lfi_list(reader, linker, run);
   }
@@ -172,7 +181,7 @@ void cmd_link(Run& run, std::string_view file_name, char option) {
   list.file->close();
 
   linker.write_bank(bank_path);
-  write_definition_file(run.console, option, split_path(bank_path).name, linker.bank(), run.tone_used);
+  write_definition_file(run, option, split_path(bank_path).name, linker.bank());
   run.console.text(msg::kDone);
 }
 

@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "core/file_lookup.h"
 #include "core/messages.h"
+#include "core/output.h"
 #include "formats/pzi_header.h"
 #include "formats/sample_table.h"
 #include "platform/file.h"
@@ -27,6 +28,7 @@ void cmd_unlink(Run& run, std::string_view file_name, char option) {
   run.console.text(msg::kOpening);
   if (!lookup.file) fatal_error(ERR_OPEN, Detail::file(lookup.display_name));
   File& bank_file = *lookup.file;
+  run.remember(bank_file);
   const PziBank bank = load_pzi_header(run.buffers.pzi_header, bank_file);
   run.tone_used = bank.tone_used();
 
@@ -37,18 +39,17 @@ void cmd_unlink(Run& run, std::string_view file_name, char option) {
     const std::string name = temp_name(n, writer);
     run.console.field12(name);
     run.console.text(msg::kCreating);
-    if (File::existing_output(name) == bank_file.id()) fatal_error(ERR_SAME_FILE, Detail::file(name));
-    auto out = File::create(name);
-    if (!out) fatal_error(ERR_OPEN, Detail::file(name));
+    Output out(run, name);
     // Each tone's data are read from its own place, whatever the order of
     // the tones in the data area; a bank that ends before them is cut.
-    writer.write(*out, *tone, run.console, [&](const PcmSink& sink) {
+    writer.write(out.file(), *tone, run.console, [&](const PcmSink& sink) {
       if (!bank_file.seek(kPziHeaderBytes + std::uint64_t{tone->top}) ||
           !read_pcm_exact(bank_file, run.buffers.copy_buffer, tone->size, sink)) {
         fatal_error(ERR_READ);
       }
     });
-    if (!out->close()) fatal_error(ERR_WRITE);
+    // Committed one by one: after a failure the earlier tones' files stay.
+    out.commit();
   }
   run.console.text(msg::kDone);
 }

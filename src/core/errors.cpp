@@ -17,6 +17,7 @@ std::string_view error_message(ErrorCode code) {
     case ERR_P86_OVERFLOW: return msg::kErrP86Overflow;
     case ERR_AUDIO: return msg::kErrAudio;
     case ERR_AUDIO_RATE: return msg::kErrAudioRate;
+    case ERR_NOT_A_BANK: return msg::kErrNotABank;
   }
   return {};
 }

@@ -21,6 +21,7 @@ enum class ErrorCode {
   ERR_P86_OVERFLOW = 7,
   ERR_AUDIO = 8,
   ERR_AUDIO_RATE = 9,
+  ERR_NOT_A_BANK = 10,
 };
 using enum ErrorCode;
 

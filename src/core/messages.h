@@ -33,6 +33,7 @@ namespace korvex::msg {
   X(kErrP86Overflow, ".P86のサイズをオーバーしてしまいます。")                              \
   X(kErrAudio, "オーディオファイルが正しく読み込めません。")                               \
   X(kErrAudioRate, "再生レートが 65535Hz をこえています。")                                 \
+  X(kErrNotABank, ".PZIでないファイルは上書きできません。")                                 \
   X(kOpening, "をオープンします。\n")                                                       \
   X(kCreating, "を作成します。\n")                                                          \
   X(kLinking, "をリンクします。\n")                                                         \

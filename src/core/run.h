@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/file.h"
 
 namespace korvex {
 
@@ -47,6 +48,11 @@ struct Run {
   Console& console;
   WorkBuffers buffers;
   ToneUsedTable tone_used{};
+  // Every file the run has read or written: none of them may be replaced
+  // by a later output of the same run.
+  std::vector<FileId> files_seen;
+
+  void remember(const File& file) { files_seen.push_back(file.id()); }
 };
 
 }  // namespace korvex

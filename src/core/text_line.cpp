@@ -1,5 +1,7 @@
 #include "core/text_line.h"
 
+#include <array>
+
 #include "platform/file.h"
 #include "core/errors.h"
 
@@ -63,6 +65,14 @@ bool read_text_line(FileReader& file, std::string& line, std::size_t limit) {
     if (c == 0x0D) continue;
     line.push_back(static_cast<char>(c));
   }
+}
+
+void skip_byte_order_mark(File& file) {
+  std::array<std::uint8_t, 3> head{};
+  const auto got = file.read(head);
+  if (!got) fatal_error(ERR_READ);
+  const bool mark = *got == head.size() && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF;
+  if (!file.seek(mark ? head.size() : 0)) fatal_error(ERR_READ);
 }
 
 std::optional<LeadingText> leading_text(std::span<const std::uint8_t> bytes, std::size_t limit, bool whole_file) {

@@ -9,6 +9,7 @@
 
 namespace korvex {
 
+class File;
 class FileReader;
 
 // Reads one line of at most `limit` characters into `line`. A line ends at
@@ -27,6 +28,10 @@ struct LeadingText {
   bool at_end = false;  // read_text_line's true: the end, nothing stored
 };
 std::optional<LeadingText> leading_text(std::span<const std::uint8_t> bytes, std::size_t limit, bool whole_file);
+
+// Skips a UTF-8 byte order mark at the start of a text file; the file then
+// stands at its first character. A failed read ends with ERR_READ.
+void skip_byte_order_mark(File& file);
 
 // The 32-bit value at the head of `text`: decimal (sign allowed, growing
 // modulo 2^32), or hexadecimal when the very first character is '$' (a

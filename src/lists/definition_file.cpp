@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "formats/pzi_header.h"
-#include "platform/file.h"
+#include "core/output.h"
 #include "core/errors.h"
 #include "core/messages.h"
 
@@ -78,18 +78,17 @@ std::string format_definition_file(DefinitionKind kind, std::string_view base_na
   return out;
 }
 
-void write_definition_file(Console& console, char letter, std::string_view base_name, const PziBank& bank,
-                           const ToneUsedTable& tone_used) {
+void write_definition_file(Run& run, char letter, std::string_view base_name, const PziBank& bank) {
   const auto kind = definition_kind(letter);
   if (!kind) return;
   const std::string file_name = std::string(base_name) + std::string(extension(*kind));
-  console.field12(file_name);
-  console.text(msg::kCreating);
-  const std::string content = format_definition_file(*kind, base_name, bank, tone_used);
-  auto file = File::create(file_name);
-  if (!file) fatal_error(ERR_OPEN, Detail::file(file_name));
+  run.console.field12(file_name);
+  run.console.text(msg::kCreating);
+  const std::string content = format_definition_file(*kind, base_name, bank, run.tone_used);
+  Output out(run, file_name);
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(content.data());
-  if (!file->write({bytes, content.size()}) || !file->close()) fatal_error(ERR_WRITE);
+  if (!out.file().write({bytes, content.size()})) fatal_error(ERR_WRITE);
+  out.commit();
 }
 
 }  // namespace korvex

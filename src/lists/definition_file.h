@@ -23,8 +23,8 @@ std::string format_definition_file(DefinitionKind kind, std::string_view base_na
                                    const ToneUsedTable& tone_used);
 
 // Writes base_name + extension in the current directory, replacing a file
-// of that name. A letter that selects no kind writes nothing.
-void write_definition_file(Console& console, char letter, std::string_view base_name, const PziBank& bank,
-                           const ToneUsedTable& tone_used);
+// of that name, with a line for each tone the run's tone_used flags. A
+// letter that selects no kind writes nothing.
+void write_definition_file(Run& run, char letter, std::string_view base_name, const PziBank& bank);
 
 }  // namespace korvex

@@ -1,7 +1,9 @@
 #include "platform/console.h"
 
 #include <array>
-#include <cstdio>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "platform/env.h"
 
@@ -147,8 +149,13 @@ void Console::field12(std::string_view raw) {
 // Every text goes out at once, so that progress (the dots of a link) shows
 // as it happens.
 void StdoutConsole::emit(std::string_view encoded) {
-  std::fwrite(encoded.data(), 1, encoded.size(), stdout);
-  std::fflush(stdout);
+  std::size_t done = 0;
+  while (done < encoded.size()) {
+    const ssize_t n = ::write(STDOUT_FILENO, encoded.data() + done, encoded.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) throw ConsoleWriteFailed{};
+    done += static_cast<std::size_t>(n);
+  }
 }
 
 }  // namespace korvex

@@ -56,6 +56,10 @@ class Console {
   ConsoleOptions options_;
 };
 
+// Thrown when standard output refuses the bytes (a closed pipe, a full
+// disk): the run ends with status 1 like any other failure.
+struct ConsoleWriteFailed {};
+
 // The process's standard output.
 class StdoutConsole final : public Console {
  public:

@@ -77,8 +77,12 @@ std::optional<std::string> resolve_existing(const std::string& path) {
   return current;
 }
 
-// The path at which a new file `path` is made: its directory matched as for
-// reading, its own name as formed.
+FileId id_of(const struct stat& st) {
+  return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+}  // namespace
+
 std::string output_path(std::string_view dos_path) {
   const std::string path = native_path(dos_path);
   const auto slash = path.rfind('/');
@@ -87,12 +91,6 @@ std::string output_path(std::string_view dos_path) {
   if (!dir) return path;
   return *dir + path.substr(slash);
 }
-
-FileId id_of(const struct stat& st) {
-  return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-}
-
-}  // namespace
 
 std::optional<File> File::open_read(std::string_view path) {
   const auto found = resolve_existing(native_path(path));
@@ -114,10 +112,7 @@ std::optional<File> File::open_read(std::string_view path) {
   return File(fd, id_of(st));
 }
 
-std::optional<File> File::create(std::string_view path) {
-  const std::string target = output_path(path);
-  const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return std::nullopt;
+std::optional<File> File::adopt(int fd) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
     ::close(fd);
@@ -128,8 +123,17 @@ std::optional<File> File::create(std::string_view path) {
 
 std::optional<FileId> File::existing_output(std::string_view path) {
   struct stat st {};
-  if (::stat(output_path(path).c_str(), &st) != 0) return std::nullopt;
+  if (::lstat(output_path(path).c_str(), &st) != 0) return std::nullopt;
   return id_of(st);
+}
+
+std::optional<File> File::open_existing_output(std::string_view path) {
+  const int fd = ::open(output_path(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  auto file = adopt(fd);
+  struct stat st {};
+  if (!file || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return file;
 }
 
 File::File(File&& other) noexcept : fd_(std::exchange(other.fd_, -1)), id_(other.id_) {}

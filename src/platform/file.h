@@ -26,15 +26,23 @@ struct FileId {
   friend bool operator==(const FileId&, const FileId&) = default;
 };
 
+// The path at which an output named `path` is made: its directories
+// matched as for reading, its own name as formed.
+std::string output_path(std::string_view path);
+
 class File {
  public:
   // An existing regular file, for reading. Directories, devices and pipes
   // are refused like a missing file.
   static std::optional<File> open_read(std::string_view path);
-  // A file for writing, created or emptied.
-  static std::optional<File> create(std::string_view path);
-  // The file that create(path) would replace, if there is one.
+  // Takes an open descriptor over; nullopt (and the descriptor closed)
+  // when it cannot be examined.
+  static std::optional<File> adopt(int fd);
+  // The file that an output named `path` would replace, if there is one: a
+  // symlink there is itself what is replaced.
   static std::optional<FileId> existing_output(std::string_view path);
+  // That file opened for reading, when it is a regular file.
+  static std::optional<File> open_existing_output(std::string_view path);
 
   File(File&& other) noexcept;
   File& operator=(File&& other) noexcept;

@@ -16,7 +16,7 @@ struct SjisEntry {
   std::uint16_t code;
 };
 
-constexpr std::array<SjisEntry, 118> kTable = {{
+constexpr std::array<SjisEntry, 119> kTable = {{
     {0x2192, 0x81A8},  // →
     {0x3002, 0x8142},  // 。
     {0x3042, 0x82A0},  // あ
@@ -77,6 +77,7 @@ constexpr std::array<SjisEntry, 118> kTable = {{
     {0x30EF, 0x838F},  // ワ
     {0x30F3, 0x8393},  // ン
     {0x30FC, 0x815B},  // ー
+    {0x4E0A, 0x8FE3},  // 上
     {0x4E0D, 0x9573},  // 不
     {0x4E2D, 0x9286},  // 中
     {0x4E86, 0x97B9},  // 了

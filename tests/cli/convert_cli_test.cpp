@@ -127,7 +127,7 @@ TEST(Convert, InputFailures) {
   }
 }
 
-TEST(Convert, MissingInputSameFileAndWriteFailure) {
+TEST(Convert, MissingInputAndSameFile) {
   Sandbox box;
   expect_console(box.run({"C", "NONE"}), banner() + kToPzi + open_line("NONE.P86") +
                                              error_line("ファイルオープンができません。", "NONE.P86"), 1);
@@ -140,9 +140,6 @@ TEST(Convert, MissingInputSameFileAndWriteFailure) {
   expect_console(box.run({"C", "FOO.PZI"}), banner() + kToPzi + open_line("FOO.PZI") + create_line("FOO.PZI") +
                                                 error_line("入力ファイルと同じファイルには出力できません。", "FOO.PZI"),
                  1);
-  std::filesystem::create_symlink("/dev/full", box.path() / "FOO.P86");
-  expect_console(box.run({"CZ", "FOO"}), banner() + kToP86 + open_line("FOO.PZI") + create_line("FOO.P86") +
-                                             kP86Building + error_line("ファイルが書き込めません。", ""), 1);
 }
 
 TEST(Convert, InputAlongPmdOutputHereHeaderOnly) {

@@ -188,21 +188,14 @@ TEST(Info, DirectoryOrUnreadableBank) {
                  banner() + opening("DIR.PZI") + error_line("ファイルオープンができません。", "DIR.PZI"), 1);
 }
 
-TEST(Info, DefinitionFileFailures) {
+TEST(Info, DefinitionFileThatCannotBeCreated) {
   Sandbox box;
   box.write("SONG.PZI", song_bank());
   box.mkdir("SONG.LAI");  // cannot be created
-  auto r = box.run({"IA", "SONG"});
+  const auto r = box.run({"IA", "SONG"});
   expect_console(r,
                  banner() + opening("SONG.PZI") + kColumns + kSongRows + creating("SONG.LAI") +
                      error_line("ファイルオープンができません。", "SONG.LAI"),
-                 1);
-  // A device that takes no data: the write fails.
-  std::filesystem::create_symlink("/dev/full", box.path() / "SONG.MMI");
-  r = box.run({"IP", "SONG"});
-  expect_console(r,
-                 banner() + opening("SONG.PZI") + kColumns + kSongRows + creating("SONG.MMI") +
-                     error_line("ファイルが書き込めません。", ""),
                  1);
 }
 

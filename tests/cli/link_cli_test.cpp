@@ -59,7 +59,7 @@ TEST(Link, DefinitionFileNamedAfterTheBank) {
   Sandbox box;
   write_samples(box);
   box.write("SONG.LFI", kSongList);
-  box.write("DEMO.PZI", "an older bank");
+  box.write("DEMO.PZI", pzi_bank({{9, {0, 0, NL, NL, 8000}}}));  // an older bank
   auto r = box.run({"LP", "SONG"}, {}, {"DEMO.PZI"});
   expect_console(r, song_console("DEMO.MMI"), 0);
   EXPECT_EQ(box.read("DEMO.MMI"),
@@ -203,25 +203,14 @@ TEST(Link, BankThatIsAnInputIsRefused) {
   box.write("T.LFI", "#T.LFI\n#C.PPI\n");
   expect_console(box.run({"L", "T"}), banner() + kBuilding + ".\n" + create_line("T.LFI") + error_line(same, "T.LFI"),
                  1);
-  // The new bank B.FPV sorts before b.fpv, so the second look-up of B.Fpv
-  // would find the bank itself.
+  // The new bank B.FPV is in place only once it is whole, so the second
+  // look-up of B.Fpv still finds the sample b.fpv, which stays as it was.
   Sandbox fresh;
   fresh.write("b.fpv", fpv_file(kC, 0, 0, 3, 1));
   fresh.write("U.LFI", "#B.FPV\n#B.Fpv\n");
-  expect_console(fresh.run({"L", "U"}), banner() + kBuilding + ".\n" + create_line("B.FPV") + link_line("B.Fpv") +
-                                          error_line(same, "B.Fpv"),
-                 1);
-}
-
-TEST(Link, FailedBankWrite) {
-  Sandbox box;
-  write_samples(box);
-  box.write("SONG.LFI", kSongList);
-  std::filesystem::create_symlink("/dev/full", box.path() / "DEMO.PZI");
-  const auto r = box.run({"LP", "SONG"});
-  expect_console(r, banner() + kBuilding + "....\n" + create_line("DEMO.PZI") + error_line("ファイルが書き込めません。", ""),
-                 1);
-  EXPECT_FALSE(box.exists("DEMO.MMI"));
+  expect_console(fresh.run({"L", "U"}), banner() + kBuilding + ".\n" + create_line("B.FPV") + link_line("B.Fpv") + kDone,
+                 0);
+  EXPECT_EQ(fresh.read("B.FPV"), pzi_bank({{0, {0, static_cast<std::uint32_t>(kC.size()), NL, NL, 16540}}}, flipped(kC)));
 }
 
 TEST(Link, BundledExamplesGiveTheBundledBank) {

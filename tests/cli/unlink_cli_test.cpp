@@ -92,8 +92,8 @@ TEST(Unlink, TruncatedBankAndEmptyTones) {
   expect_console(r, banner() + open_line("T.PZI") + create_line("TEMP_000.PC8") + create_line("TEMP_001.PC8") +
                         error_line("ファイルが読み込めません。", ""), 1);
   EXPECT_EQ(box.read("TEMP_000.PC8"), "");
-  EXPECT_EQ(box.read("TEMP_001.PC8"), flipped(kData.substr(0, 60)));  // what could be read stays
-  EXPECT_FALSE(box.exists("TEMP_002.PC8"));
+  EXPECT_FALSE(box.exists("TEMP_001.PC8"));  // a file is there whole or not at all
+  EXPECT_EQ(box.files().size(), 2u);
 }
 
 TEST(Unlink, BankWithoutTones) {
@@ -121,10 +121,6 @@ TEST(Unlink, Failures) {
   expect_console(box.run({"UF", "OK"}), banner() + open_line("OK.PZI") + create_line("TEMP_000.FPV") +
                                             create_line("TEMP_002.FPV") +
                                             error_line("ファイルオープンができません。", "TEMP_002.FPV"), 1);
-  std::filesystem::remove(box.path() / "TEMP_000.PC8");
-  std::filesystem::create_symlink("/dev/full", box.path() / "TEMP_000.PC8");  // takes no data
-  expect_console(box.run({"U", "OK"}), banner() + open_line("OK.PZI") + create_line("TEMP_000.PC8") +
-                                           error_line("ファイルが書き込めません。", ""), 1);
 }
 
 TEST(Unlink, BankAlongPviFilesHere) {

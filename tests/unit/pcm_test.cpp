@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/output_file.h"
 #include "support/byte_file.h"
 #include "support/fixtures.h"
 
@@ -27,11 +28,11 @@ class CopyPcm : public ::testing::Test {
  protected:
   std::string copy(const std::string& source_bytes, std::uint64_t skip, PcmForm form) {
     test::ByteFile source(source_bytes);
-    auto target = File::create((box_.path() / "out").string());
+    auto target = OutputFile::create((box_.path() / "out").string());
     EXPECT_TRUE(source.file().seek(skip));
     std::vector<std::uint8_t> buffer(8194);
-    copy_pcm(source.file(), *target, buffer, 8192, form);  // several chunks per source
-    EXPECT_TRUE(target->close());
+    copy_pcm(source.file(), target->file(), buffer, 8192, form);  // several chunks per source
+    EXPECT_TRUE(target->commit());
     return box_.read("out");
   }
   test::Sandbox box_;

@@ -1,0 +1,28 @@
+#include "core/output.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "core/errors.h"
+
+namespace korvex {
+
+Output::Output(Run& run, std::string_view name) : run_(run), out_(start(run, name)) {}
+
+OutputFile Output::start(Run& run, std::string_view name) {
+  const auto existing = File::existing_output(name);
+  if (existing && std::find(run.files_seen.begin(), run.files_seen.end(), *existing) != run.files_seen.end()) {
+    fatal_error(ERR_SAME_FILE, Detail::file(name));
+  }
+  auto out = OutputFile::create(name);
+  if (!out) fatal_error(ERR_OPEN, Detail::file(name));
+  return std::move(*out);
+}
+
+void Output::commit() {
+  const FileId id = out_.id();
+  if (!out_.commit()) fatal_error(ERR_WRITE);
+  run_.files_seen.push_back(id);
+}
+
+}  // namespace korvex

@@ -1,0 +1,60 @@
+// Output files that are whole or absent. The bytes go to a new hidden file
+// beside the target (".NAME.korvex-partial-XXXXXX", created exclusively),
+// which is renamed onto the target only after its last write and its close
+// succeeded. Until then the target keeps its older content; a run that
+// fails, or is ended by SIGINT, SIGTERM, SIGHUP or SIGPIPE, leaves no
+// partial file behind. The rename is atomic on one file system; without an
+// fsync it does not promise that the new content survives a power cut,
+// only that the target holds either the old or the new bytes.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/file.h"
+
+namespace korvex {
+
+class OutputFile {
+ public:
+  // nullopt when the target names something other than a plain file (a
+  // directory, a FIFO, a device) or no temporary can be made beside it. A
+  // symlink as the target is replaced by the new file; what it points to is
+  // never written. An existing target's permission bits are kept.
+  static std::optional<OutputFile> create(std::string_view path);
+
+  OutputFile(OutputFile&& other) noexcept;
+  OutputFile& operator=(OutputFile&&) = delete;
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  // Removes the temporary unless it was committed.
+  ~OutputFile();
+
+  File& file() { return file_; }
+  // The identity the committed file will have.
+  FileId id() const { return file_.id(); }
+  // Closes the file and renames it onto the target. false when a step
+  // fails; the temporary is then gone and the target untouched.
+  bool commit();
+
+ private:
+  OutputFile(File file, std::string temporary, std::string target, int slot);
+  void discard();
+
+  File file_;
+  std::string temporary_;
+  std::string target_;
+  int slot_ = -1;  // in the table of files the signal handler removes
+};
+
+// Makes SIGINT, SIGTERM, SIGHUP and SIGPIPE remove the temporaries in flight
+// and then end the run as the signal would. Signals ignored at start stay
+// ignored.
+void remove_partial_outputs_on_signals();
+
+// Opens descriptors 0 to 2 on /dev/null where they are closed, so that no
+// file the run opens can take their place.
+void ensure_standard_descriptors();
+
+}  // namespace korvex
