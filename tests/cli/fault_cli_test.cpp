@@ -47,7 +47,8 @@ class FullFileSystem {
 struct FullCase {
   std::vector<std::string> args;
   Env env;
-  std::string list;  // written into the full directory before it fills
+  std::string list;   // written into the full directory before it fills
+  std::string older;  // an older output there, which must survive
 };
 
 TEST(Faults, EveryWritingCommandOnAFullFileSystem) {
@@ -56,10 +57,16 @@ TEST(Faults, EveryWritingCommandOnAFullFileSystem) {
   const std::string bank = pzi_bank({{0, {0, 3000, NL, NL, 16540}}, {1, {0, 3000, 1, 2, 44100}}}, sample);
   const std::string p86 = p86_bank({{0, {1552, 3000}}}, 4552, sample);
   const Env search{{"FPD", "../in"}, {"PVI", "../in"}, {"PMD", "../in"}};
-  std::vector<FullCase> cases = {{{"L", "S"}, search, "#BANK\n#A.PC8\n"}};
-  for (const auto& word : {"LA", "LP", "LQ"}) cases.push_back({{word, "S"}, search, "#..\\out\\BANK\n#A.PC8\n"});
-  for (const auto& word : {"IA", "IP", "IQ", "IZ", "U", "UF", "CZ"}) cases.push_back({{word, "BANK"}, search, ""});
-  cases.push_back({{"C", "BANK"}, search, ""});
+  const std::string list = "#..\\out\\BANK\n#A.PC8\n";
+  const std::vector<FullCase> cases = {
+      {{"L", "S"}, search, "#BANK\n#A.PC8\n", "BANK.PZI"}, {{"LA", "S"}, search, list, "BANK.LAI"},
+      {{"LP", "S"}, search, list, "BANK.MMI"},               {{"LQ", "S"}, search, list, "BANK.LQI"},
+      {{"IA", "BANK"}, search, "", "BANK.LAI"},             {{"IP", "BANK"}, search, "", "BANK.MMI"},
+      {{"IQ", "BANK"}, search, "", "BANK.LQI"},             {{"IZ", "BANK"}, search, "", "BANK.LZI"},
+      {{"U", "BANK"}, search, "", "TEMP_000.PC8"},          {{"UF", "BANK"}, search, "", "TEMP_000.FPV"},
+      {{"UW", "BANK"}, search, "", "TEMP_000.WAV"},         {{"CZ", "BANK"}, search, "", "BANK.P86"},
+      {{"C", "BANK"}, search, "", "BANK.PZI"},
+  };
 
   for (const auto& c : cases) {
     Sandbox box;
@@ -70,7 +77,11 @@ TEST(Faults, EveryWritingCommandOnAFullFileSystem) {
     FullFileSystem full(box.path() / "full");
     if (!full.mounted()) GTEST_SKIP() << "tmpfs cannot be mounted here";
     if (!c.list.empty()) box.write("full/S.LFI", c.list);
+    // An older bank for a bank: only a bank may be replaced by one.
+    const bool bank_output = c.older.ends_with(".PZI");
+    box.write("full/" + c.older, bank_output ? pzi_bank({{3, {0, 0, NL, NL, 8000}}}) : "an older output");
     full.fill();
+    // Every file that was there comes out the same: the older output too.
     const auto r = box.run(c.args, c.env, {}, "full");
     const std::string out = r.out;
     EXPECT_EQ(r.status, 1) << c.args[0];
@@ -78,6 +89,9 @@ TEST(Faults, EveryWritingCommandOnAFullFileSystem) {
     EXPECT_TRUE(out.size() >= tail.size() && out.compare(out.size() - tail.size(), tail.size(), tail) == 0)
         << c.args[0] << " ended with: " << out.substr(out.size() > 80 ? out.size() - 80 : 0);
     EXPECT_EQ(out.find(sjis(kDone)), std::string::npos) << c.args[0];
+    for (const auto& [name, content] : box.files()) {
+      EXPECT_EQ(name.find(".korvex-partial-"), std::string::npos) << c.args[0] << " left " << name;
+    }
   }
 }
 

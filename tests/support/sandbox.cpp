@@ -98,7 +98,28 @@ std::set<std::string> Sandbox::added_since(const std::map<std::string, std::stri
 
 RunResult Sandbox::run(const std::vector<std::string>& args, const Env& env, const std::set<std::string>& replaced,
                        const std::string& subdir) const {
-  const auto before = files();
+  std::vector<std::string> argv{KORVEX_BINARY};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return execute(argv, env, replaced, subdir, std::nullopt);
+}
+
+RunResult Sandbox::run_shell(const std::string& script, Env env, const std::set<std::string>& replaced) const {
+  env["KORVEX"] = KORVEX_BINARY;
+  env["PATH"] = "/usr/bin:/bin";
+  return execute({"/bin/sh", "-c", script}, env, replaced, "", std::nullopt);
+}
+
+RunResult Sandbox::run_signalled(const std::vector<std::string>& args, std::chrono::microseconds delay,
+                                 int signal_number) const {
+  std::vector<std::string> argv{KORVEX_BINARY};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return execute(argv, {}, {}, "", std::make_pair(delay, signal_number));
+}
+
+RunResult Sandbox::execute(const std::vector<std::string>& argv_strings, const Env& env,
+                           const std::set<std::string>& replaced, const std::string& subdir,
+                           std::optional<std::pair<std::chrono::microseconds, int>> signal_after) const {
+  const auto before = signal_after ? std::map<std::string, std::string>{} : files();
   char out_templ[] = "/tmp/korvex-out-XXXXXX";
   char err_templ[] = "/tmp/korvex-err-XXXXXX";
   const int out_fd = ::mkstemp(out_templ);
@@ -115,10 +136,9 @@ RunResult Sandbox::run(const std::vector<std::string>& args, const Env& env, con
   std::vector<char*> envp;
   for (auto& s : env_strings) envp.push_back(s.data());
   envp.push_back(nullptr);
-  std::vector<std::string> argv_strings{KORVEX_BINARY};
-  argv_strings.insert(argv_strings.end(), args.begin(), args.end());
+  std::vector<std::string> argv_copy = argv_strings;
   std::vector<char*> argv;
-  for (auto& s : argv_strings) argv.push_back(s.data());
+  for (auto& s : argv_copy) argv.push_back(s.data());
   argv.push_back(nullptr);
   const std::string cwd = (root_ / subdir).string();
 
@@ -134,6 +154,10 @@ RunResult Sandbox::run(const std::vector<std::string>& args, const Env& env, con
   }
   RunResult result;
   int wstatus = 0;
+  if (signal_after) {
+    std::this_thread::sleep_for(signal_after->first);
+    ::kill(pid, signal_after->second);
+  }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (true) {
     const pid_t done = ::waitpid(pid, &wstatus, WNOHANG);
@@ -147,7 +171,10 @@ RunResult Sandbox::run(const std::vector<std::string>& args, const Env& env, con
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   if (WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
-  if (WIFSIGNALED(wstatus)) ADD_FAILURE() << "korvex died by signal " << WTERMSIG(wstatus);
+  if (WIFSIGNALED(wstatus)) {
+    result.signal = WTERMSIG(wstatus);
+    if (!signal_after) ADD_FAILURE() << "korvex died by signal " << WTERMSIG(wstatus);
+  }
   ::close(out_fd);
   ::close(err_fd);
   result.out = slurp(out_templ);

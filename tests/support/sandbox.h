@@ -4,7 +4,9 @@
 // says the command may replace it.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <map>
 #include <set>
 #include <string>
@@ -15,6 +17,7 @@ namespace korvex::test {
 
 struct RunResult {
   int status = -1;
+  int signal = 0;  // the signal that ended the run, if one did
   std::string out;
   std::string err;
 };
@@ -42,10 +45,23 @@ class Sandbox {
   RunResult run(const std::vector<std::string>& args, const Env& env = {},
                 const std::set<std::string>& replaced = {}, const std::string& subdir = "") const;
 
+  // Runs `script` with /bin/sh in the sandbox, $KORVEX naming the binary;
+  // the same check of the files that were there before.
+  RunResult run_shell(const std::string& script, Env env = {}, const std::set<std::string>& replaced = {}) const;
+
+  // Runs korvex with `args` and sends it `signal_number` after `delay`
+  // (it may have finished by then). Files are not checked.
+  RunResult run_signalled(const std::vector<std::string>& args, std::chrono::microseconds delay,
+                          int signal_number) const;
+
   // The files that a run added: all files now, less those in `before`.
   std::set<std::string> added_since(const std::map<std::string, std::string>& before) const;
 
  private:
+  RunResult execute(const std::vector<std::string>& argv, const Env& env, const std::set<std::string>& replaced,
+                    const std::string& subdir,
+                    std::optional<std::pair<std::chrono::microseconds, int>> signal_after) const;
+
   std::filesystem::path root_;
 };
 

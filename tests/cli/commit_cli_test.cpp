@@ -1,0 +1,228 @@
+// Nothing lost: outputs are whole or absent after any failure or
+// interruption, a run never replaces what it read or wrote, and a failing
+// console is a failure.
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "support/fixtures.h"
+#include "support/sandbox.h"
+
+namespace korvex::test {
+namespace {
+
+constexpr std::uint32_t NL = 0xFFFFFFFF;
+const std::string kBuilding = "ＰＺＩヘッダー作成中";
+const std::string kSame = "入力ファイルと同じファイルには出力できません。";
+
+std::set<std::string> partial_files(const Sandbox& box) {
+  std::set<std::string> found;
+  for (const auto& [name, content] : box.files()) {
+    if (name.find(".korvex-partial-") != std::string::npos) found.insert(name);
+  }
+  return found;
+}
+
+// Four raw samples of 8 MiB and the bank that links them.
+struct BigLink {
+  std::string bank;
+  explicit BigLink(const Sandbox& box) {
+    std::map<int, Slot> slots;
+    std::string data;
+    std::string list = "#BIG\n";
+    for (int k = 0; k < 4; ++k) {
+      const std::string sample = tone_bytes(8 << 20, k);
+      const std::string name = std::string("S").append(std::to_string(k)).append(".PC8");
+      box.write(name, sample);
+      list += "#" + name + "\n";
+      slots[k] = Slot{static_cast<std::uint32_t>(data.size()), static_cast<std::uint32_t>(sample.size()), NL, NL, 16540};
+      data += flipped(sample);
+    }
+    box.write("BIG.LFI", list);
+    bank = pzi_bank(slots, data);
+  }
+};
+
+TEST(Commit, InterruptedRunsLeaveTheOlderOrTheWholeNewOutput) {
+  Sandbox box;
+  const BigLink link(box);
+  const std::string older = pzi_bank({{0, {0, 5, NL, NL, 8000}}}, "older");
+  const std::string p86_older = p86_bank({}, 1552);
+  box.write("CONV.PZI", pzi_bank({{0, {0, 12 << 20, NL, NL, 16540}}}, flipped(tone_bytes(12 << 20, 9))));
+  const std::string p86_expected = p86_bank({{0, {1552, 12 << 20}}}, 1552 + (12 << 20), tone_bytes(12 << 20, 9));
+  int interrupted = 0;
+  for (const int signal_number : {SIGKILL, SIGTERM, SIGINT}) {
+    for (const int ms : {1, 8, 30}) {
+      box.write("BIG.PZI", older);
+      auto r = box.run_signalled({"L", "BIG"}, std::chrono::milliseconds(ms), signal_number);
+      interrupted += r.signal == signal_number;
+      const std::string bank = box.read("BIG.PZI");
+      EXPECT_TRUE(bank == older || bank == link.bank) << "signal " << signal_number << " after " << ms << " ms";
+      if (signal_number != SIGKILL) {
+        EXPECT_EQ(partial_files(box), std::set<std::string>{}) << ms;
+      }
+
+      box.write("CONV.P86", p86_older);
+      r = box.run_signalled({"CZ", "CONV"}, std::chrono::milliseconds(ms), signal_number);
+      const std::string p86 = box.read("CONV.P86");
+      EXPECT_TRUE(p86 == p86_older || p86 == p86_expected) << "signal " << signal_number << " after " << ms << " ms";
+      if (signal_number != SIGKILL) {
+        EXPECT_EQ(partial_files(box), std::set<std::string>{}) << ms;
+      }
+      // A SIGKILL cannot be answered: its temporary stays, under its hidden name.
+      for (const auto& name : partial_files(box)) std::filesystem::remove(box.path() / name);
+    }
+  }
+  EXPECT_GT(interrupted, 0) << "no run was stopped before it ended";
+}
+
+TEST(Commit, PipeClosedEarlyKeepsTheOlderBank) {
+  Sandbox box;
+  const BigLink link(box);
+  const std::string older = pzi_bank({{0, {0, 5, NL, NL, 8000}}}, "older");
+  box.write("BIG.PZI", older);
+  const auto r = box.run_shell("\"$KORVEX\" L BIG | head -1");
+  EXPECT_EQ(r.out, "Korvex 'KORVEX.EXE' ver.1.0b\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(box.read("BIG.PZI"), older);
+  EXPECT_EQ(partial_files(box), std::set<std::string>{});
+}
+
+TEST(Commit, ListsSavedWithAByteOrderMark) {
+  Sandbox box;
+  const std::string kick = tone_bytes(100, 1), snare = tone_bytes(50, 2);
+  box.write("KICK.PC8", kick);
+  box.write("SNARE.PC8", snare);
+  box.write("SONG.LFI", "\xEF\xBB\xBF#SONG\r\n#KICK.PC8\r\n#SNARE.PC8\r\n");
+  expect_console(box.run({"L", "SONG"}), banner() + kBuilding + "..\n" + create_line("SONG.PZI") +
+                                             link_line("KICK.PC8") + link_line("SNARE.PC8") + kDone, 0);
+  const std::string expected =
+      pzi_bank({{0, {0, 100, NL, NL, 16540}}, {1, {100, 50, NL, NL, 16540}}}, flipped(kick) + flipped(snare));
+  EXPECT_EQ(box.read("SONG.PZI"), expected);
+  box.write("LZ.LZI", "\xEF\xBB\xBFZONG\r\n0= /PN /R16540 KICK.PC8\r\n1= /PN SNARE.PC8\r\n");
+  ASSERT_EQ(box.run({"L", "LZ"}).status, 0);
+  EXPECT_EQ(box.read("ZONG.PZI"),
+            pzi_bank({{0, {0, 100, NL, NL, 16540}}, {1, {100, 50, NL, NL, 16000}}}, flipped(kick) + flipped(snare)));
+}
+
+TEST(Commit, OnlyBanksAreReplacedByABank) {
+  const std::string not_a_bank = ".PZIでないファイルは上書きできません。";
+  Sandbox box;
+  const std::string kick = tone_bytes(100, 1);
+  box.write("KICK.PC8", kick);
+  box.write("SNARE.PC8", tone_bytes(50, 2));
+  // A list whose bank line was forgotten: the first sample would become the bank.
+  box.write("SONG.LFI", "#KICK.PC8\n#SNARE.PC8\n");
+  expect_console(box.run({"L", "SONG"}),
+                 banner() + kBuilding + ".\n" + create_line("KICK.PC8") + error_line(not_a_bank, "KICK.PC8"), 1);
+  EXPECT_EQ(partial_files(box), std::set<std::string>{});
+  // An empty file and an older bank may be replaced.
+  box.write("EMPTY.PZI", "");
+  box.write("E.LFI", "#EMPTY\n#SNARE.PC8\n");
+  EXPECT_EQ(box.run({"L", "E"}, {}, {"EMPTY.PZI"}).status, 0);
+  EXPECT_EQ(box.run({"L", "E"}, {}, {"EMPTY.PZI"}).status, 0);
+  // The definition file would replace the bank just made.
+  box.write("X.LFI", "#B.MMI\n#SNARE.PC8\n");
+  expect_console(box.run({"LP", "X"}), banner() + kBuilding + ".\n" + create_line("B.MMI") + link_line("SNARE.PC8") +
+                                           create_line("B.MMI") + error_line(kSame, "B.MMI"), 1);
+  EXPECT_EQ(box.read("B.MMI").substr(0, 4), "PZI1");
+  // The definition file of I would replace the bank it lists.
+  box.write("B.LAI", pzi_bank({{0, {0, 0, NL, NL, 8000}}}));
+  expect_console(box.run({"IA", "B.LAI"}), banner() + open_line("B.LAI") +
+                                               "\nTone:Top Adr  Size     Loop St. Loop Ed. Rate\n" +
+                                               "@000:00000000 00000000 FFFFFFFF FFFFFFFF  8000Hz\n" +
+                                               create_line("B.LAI") + error_line(kSame, "B.LAI"), 1);
+}
+
+TEST(Commit, StandardOutputClosedOrFailing) {
+  Sandbox box;
+  box.write("A.PC8", tone_bytes(100, 1));
+  box.write("S.LFI", "#OUT\n#A.PC8\n");
+  auto r = box.run_shell("\"$KORVEX\" L S >&-; echo $?");
+  EXPECT_EQ(r.out, "0\n");
+  EXPECT_EQ(box.read("OUT.PZI"), pzi_bank({{0, {0, 100, NL, NL, 16540}}}, flipped(tone_bytes(100, 1))));
+  r = box.run_shell("\"$KORVEX\" I OUT > /dev/full; echo $?");
+  EXPECT_EQ(r.out, "1\n");
+  std::filesystem::remove(box.path() / "OUT.PZI");
+  r = box.run_shell("\"$KORVEX\" L S > /dev/full; echo $?");
+  EXPECT_EQ(r.out, "1\n");
+  EXPECT_FALSE(box.exists("OUT.PZI"));
+  EXPECT_EQ(partial_files(box), std::set<std::string>{});
+}
+
+TEST(Commit, TargetsThatAreNotPlainFiles) {
+  Sandbox box;
+  box.write("B.PZI", pzi_bank({{0, {0, 3, NL, NL, 8000}}, {1, {3, 2, NL, NL, 8000}}}, "abcde"));
+  ASSERT_EQ(::mkfifo((box.path() / "TEMP_000.PC8").c_str(), 0644), 0);
+  auto r = box.run_shell("timeout 10 \"$KORVEX\" U B");
+  expect_console(r, banner() + open_line("B.PZI") + create_line("TEMP_000.PC8") +
+                        error_line("ファイルオープンができません。", "TEMP_000.PC8"), 1);
+  std::filesystem::remove(box.path() / "TEMP_000.PC8");
+  // A symlink is replaced by the new file; what it points to is never written.
+  box.write("outside/KEEP", "keep");
+  std::filesystem::create_symlink(box.path() / "outside/KEEP", box.path() / "TEMP_000.PC8");
+  r = box.run({"U", "B"}, {}, {"TEMP_001.PC8"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_FALSE(std::filesystem::is_symlink(box.path() / "TEMP_000.PC8"));
+  EXPECT_EQ(box.read("TEMP_000.PC8"), flipped("abc"));
+  EXPECT_EQ(box.read("outside/KEEP"), "keep");
+  // An existing target keeps its permission bits.
+  ASSERT_EQ(::chmod((box.path() / "TEMP_001.PC8").c_str(), 0600), 0);
+  ASSERT_EQ(box.run({"U", "B"}, {}, {"TEMP_000.PC8", "TEMP_001.PC8"}).status, 0);
+  struct stat st {};
+  ASSERT_EQ(::stat((box.path() / "TEMP_001.PC8").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+// A folder where nothing can be created: the error names the output, and
+// the older file there stays.
+TEST(Commit, ReadOnlyFolder) {
+  Sandbox box;
+  box.write("in/B.PZI", pzi_bank({{0, {0, 3, NL, NL, 8000}}}, "abc"));
+  const auto dir = box.path() / "ro";
+  std::filesystem::create_directories(dir);
+  bool mounted = false;
+  if (::geteuid() == 0) {
+    // Permission bits do not stop root: a read-only mount does.
+    mounted = ::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=64k") == 0;
+    if (!mounted) GTEST_SKIP() << "tmpfs cannot be mounted here";
+  }
+  box.write("ro/TEMP_000.PC8", "older");
+  if (mounted) {
+    ASSERT_EQ(::mount("tmpfs", dir.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=64k"), 0);
+  } else {
+    std::filesystem::permissions(dir, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  }
+  const auto r = box.run({"U", "B"}, {{"PVI", "../in"}}, {}, "ro");
+  expect_console(r, banner() + open_line("B.PZI") + create_line("TEMP_000.PC8") +
+                        error_line("ファイルオープンができません。", "TEMP_000.PC8"), 1);
+  EXPECT_EQ(box.read("ro/TEMP_000.PC8"), "older");
+  if (mounted) ::umount2(dir.c_str(), MNT_DETACH);
+}
+
+TEST(Commit, ValuesThatDoNotFit) {
+  Sandbox box;
+  // A sparse raw sample of 4 GiB and 1000 bytes: its size has no 32 bits.
+  // It lies in a folder of its own, found along FPD, so that the check of
+  // the sandbox's files does not read it.
+  Sandbox far;
+  far.write("HUGE.PC8", "");
+  std::filesystem::resize_file(far.path() / "HUGE.PC8", (std::uint64_t{1} << 32) + 1000);
+  box.write("A.PC8", "abc");
+  box.write("S.LFI", "#OUT\n#A.PC8\n#HUGE.PC8\n");
+  expect_console(box.run({"L", "S"}, {{"FPD", far.path().string()}}),
+                 banner() + kBuilding + ".." + error_line("ファイルが読み込めません。", "HUGE.PC8"), 1);
+  EXPECT_FALSE(box.exists("OUT.PZI"));
+  // A start that .P86's 24 bits cannot hold would name another tone's data.
+  box.write("T.PZI", pzi_bank({{0, {0, 10, NL, NL, 8000}}, {1, {0xFFFFFF - 1552 + 1, 10, NL, NL, 8000}}}, "0123456789"));
+  expect_console(box.run({"CZ", "T"}), banner() + ".PZI → .P86 コンバートをします。\n" + open_line("T.PZI") +
+                                           create_line("T.P86") + "Ｐ８６ヘッダー作成中\n" +
+                                           error_line(".P86のサイズをオーバーしてしまいます。", ""), 1);
+  EXPECT_FALSE(box.exists("T.P86"));
+}
+
+}  // namespace
+}  // namespace korvex::test
