@@ -48,7 +48,8 @@ void cmd_convert(Run& run, std::string_view file_name, char option) {
   const std::string name = split_path(file_name).name;
   const bool to_p86 = option == 'Z';
   run.console.text(to_p86 ? msg::kConvertToP86 : msg::kConvertToPzi);
-  auto input = to_p86 ? open_with_search(file_name, "PVI", ".PZI") : open_with_search(file_name, "PMD", ".P86");
+  auto input = to_p86 ? open_with_search(file_name, "PVI", ".PZI", &run.directories)
+                      : open_with_search(file_name, "PMD", ".P86", &run.directories);
   const std::string output_name = name + (to_p86 ? ".P86" : ".PZI");
   run.console.text(msg::kConverting);
   run.console.field12(input.display_name);

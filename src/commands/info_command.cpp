@@ -18,7 +18,7 @@ std::string format_tone_row(std::size_t n, const ToneEntry& tone) {
 }
 
 void cmd_info(Run& run, std::string_view file_name, char option) {
-  auto lookup = open_with_search(file_name, "PVI", ".PZI");
+  auto lookup = open_with_search(file_name, "PVI", ".PZI", &run.directories);
   run.console.field12(lookup.display_name);
   run.console.text(msg::kOpening);
   if (!lookup.file) fatal_error(ERR_OPEN, Detail::file(lookup.display_name));

@@ -49,7 +49,7 @@ class Linker {
   // Reads one sample's header and places it in `slot`.
   void take_sample(std::size_t slot, const std::string& sample_name, const Overrides& list, PcmForm list_form) {
     run_.console.text(".");
-    auto lookup = open_with_search(sample_name, "FPD", ".FPV");
+    auto lookup = open_with_search(sample_name, "FPD", ".FPV", &run_.directories);
     if (!lookup.file) fatal_error(ERR_OPEN, Detail::file(sample_name));
     run_.remember(*lookup.file);
     SampleFile sample = open_sample(*lookup.file, sample_name, head_);
@@ -102,7 +102,7 @@ class Linker {
   }
 
   void append_sample(File& bank, const LinkedSample& linked) {
-    auto lookup = open_with_search(linked.name, "FPD", ".FPV");
+    auto lookup = open_with_search(linked.name, "FPD", ".FPV", &run_.directories);
     run_.console.field12(lookup.display_name);
     run_.console.text(msg::kLinking);
     if (!lookup.file) fatal_error(ERR_OPEN, Detail::file(lookup.display_name));
@@ -160,9 +160,9 @@ std::string link_lzi_list(FileReader& list, Linker& linker, Run& run) {
 
 void cmd_link(Run& run, std::string_view file_name, char option) {
   std::uint8_t list_kind = extension_is(file_name, ".LZI") ? 1 : 0;
-  auto list = open_with_search(file_name, "", ".LFI");
+  auto list = open_with_search(file_name, "", ".LFI", &run.directories);
   if (!list.file) {
-    list = open_with_search(file_name, "", ".LZI");
+    list = open_with_search(file_name, "", ".LZI", &run.directories);
     if (!list.file) fatal_error(ERR_OPEN, Detail::file(file_name));
     list_kind = 1;
   }

@@ -23,7 +23,7 @@ std::string temp_name(std::size_t n, const SampleWriter& writer) {
 }  // namespace
 
 void cmd_unlink(Run& run, std::string_view file_name, char option) {
-  auto lookup = open_with_search(file_name, "PVI", ".PZI");
+  auto lookup = open_with_search(file_name, "PVI", ".PZI", &run.directories);
   run.console.field12(lookup.display_name);
   run.console.text(msg::kOpening);
   if (!lookup.file) fatal_error(ERR_OPEN, Detail::file(lookup.display_name));

@@ -62,15 +62,18 @@ std::vector<std::string> search_candidates(std::string_view file_name,
   return candidates;
 }
 
-LookupResult open_with_search(std::string_view file_name, std::string_view env_var,
-                              std::string_view default_ext) {
+LookupResult open_with_search(std::string_view file_name, std::string_view env_var, std::string_view default_ext,
+                              DirectoryCache* cache) {
   const auto search_path = env_var.empty() ? std::nullopt : get_env(std::string(env_var));
   LookupResult result;
-  for (const auto& candidate : search_candidates(file_name, search_path, default_ext)) {
+  const auto candidates = search_candidates(file_name, search_path, default_ext);
+  for (const auto& candidate : candidates) {
+    result.file = File::open_read(candidate, cache);
+    if (!result.file) continue;
     result.display_name = display_name(candidate);
-    result.file = File::open_read(candidate);
-    if (result.file) break;
+    return result;
   }
+  result.display_name = display_name(candidates.back());
   return result;
 }
 

@@ -44,8 +44,9 @@ struct LookupResult {
   std::string display_name;
 };
 
-// `env_var` empty: the current directory only.
-LookupResult open_with_search(std::string_view file_name, std::string_view env_var,
-                              std::string_view default_ext);
+// `env_var` empty: the current directory only. `cache` keeps what the
+// look-up learns of folders for the rest of the run.
+LookupResult open_with_search(std::string_view file_name, std::string_view env_var, std::string_view default_ext,
+                              DirectoryCache* cache = nullptr);
 
 }  // namespace korvex

@@ -51,6 +51,8 @@ struct Run {
   // Every file the run has read or written: none of them may be replaced
   // by a later output of the same run.
   std::vector<FileId> files_seen;
+  // The folders the look-ups of this run have read.
+  DirectoryCache directories;
 
   void remember(const File& file) { files_seen.push_back(file.id()); }
 };

@@ -13,9 +13,42 @@
 #include "formats/audio_container.h"
 #include "platform/file.h"
 #include "platform/quiet_stderr.h"
+#include "platform/shared_library.h"
 
 namespace korvex {
 namespace {
+
+// libsndfile and the codecs behind it, loaded when the first audio file is
+// met: runs on raw, FPV and bank files never load them.
+struct Sndfile {
+  decltype(&::sf_open_virtual) open_virtual = nullptr;
+  decltype(&::sf_close) close = nullptr;
+  decltype(&::sf_command) command = nullptr;
+  decltype(&::sf_error) error = nullptr;
+  decltype(&::sf_readf_double) readf_double = nullptr;
+  decltype(&::sf_write_raw) write_raw = nullptr;
+};
+
+template <typename Function>
+bool bind(const SharedLibrary& library, const char* name, Function& function) {
+  function = reinterpret_cast<Function>(library.symbol(name));
+  return function != nullptr;
+}
+
+// nullptr when the library is not installed or lacks a function.
+const Sndfile* sndfile_library() {
+  static const std::optional<SharedLibrary> library = SharedLibrary::open("libsndfile.so.1");
+  static const std::optional<Sndfile> functions = []() -> std::optional<Sndfile> {
+    if (!library) return std::nullopt;
+    Sndfile f;
+    const bool all = bind(*library, "sf_open_virtual", f.open_virtual) && bind(*library, "sf_close", f.close) &&
+                     bind(*library, "sf_command", f.command) && bind(*library, "sf_error", f.error) &&
+                     bind(*library, "sf_readf_double", f.readf_double) && bind(*library, "sf_write_raw", f.write_raw);
+    if (!all) return std::nullopt;
+    return f;
+  }();
+  return functions ? &*functions : nullptr;
+}
 
 // libsndfile reads and writes through the tool's own File, so it sees only
 // the bytes, never a name from which it could guess a format.
@@ -79,7 +112,7 @@ std::uint8_t to_pcm8(double value) {
 }
 
 struct SndfileCloser {
-  void operator()(SNDFILE* sndfile) const { sf_close(sndfile); }
+  void operator()(SNDFILE* sndfile) const { sndfile_library()->close(sndfile); }
 };
 using SndfileHandle = std::unique_ptr<SNDFILE, SndfileCloser>;
 
@@ -90,9 +123,11 @@ class AudioDecoder {
     io_.file = &sample.file;
     if (container == AudioContainer::Mp4 || container_is_cut(sample.file, container, sample.length)) broken();
     if (!sample.file.seek(0)) fatal_error(ERR_READ, Detail::file(sample.name));
+    sf_ = sndfile_library();
+    if (sf_ == nullptr) broken();
     SF_VIRTUAL_IO io = virtual_io();
     const QuietStderr quiet;
-    sndfile_.reset(sf_open_virtual(&io, SFM_READ, &info_, &io_));
+    sndfile_.reset(sf_->open_virtual(&io, SFM_READ, &info_, &io_));
     if (io_.failed) fatal_error(ERR_READ, Detail::file(sample.name));
     if (!sndfile_) broken();
     if (info_.samplerate > 65535) fatal_error(ERR_AUDIO_RATE, Detail::file(sample.name));
@@ -105,7 +140,7 @@ class AudioDecoder {
   // last sample.
   std::optional<std::pair<std::uint32_t, std::uint32_t>> loop() {
     SF_INSTRUMENT instrument{};
-    if (sf_command(sndfile_.get(), SFC_GET_INSTRUMENT, &instrument, sizeof instrument) != SF_TRUE) return std::nullopt;
+    if (sf_->command(sndfile_.get(), SFC_GET_INSTRUMENT, &instrument, sizeof instrument) != SF_TRUE) return std::nullopt;
     const int count = std::clamp(instrument.loop_count, 0, 16);
     for (int k = 0; k < count; ++k) {
       if (instrument.loops[k].mode == SF_LOOP_FORWARD) return std::pair(instrument.loops[k].start, instrument.loops[k].end);
@@ -122,7 +157,7 @@ class AudioDecoder {
     std::uint64_t total = 0;
     const QuietStderr quiet;
     while (true) {
-      const sf_count_t got = sf_readf_double(sndfile_.get(), values.data(), static_cast<sf_count_t>(frames_per_read));
+      const sf_count_t got = sf_->readf_double(sndfile_.get(), values.data(), static_cast<sf_count_t>(frames_per_read));
       if (got <= 0) break;
       const auto frames = static_cast<std::size_t>(got);
       for (std::size_t f = 0; f < frames; ++f) {
@@ -135,7 +170,7 @@ class AudioDecoder {
       sink(buffer.first(frames));
     }
     if (io_.failed) fatal_error(ERR_READ, Detail::file(sample_.name));
-    if (sf_error(sndfile_.get()) != SF_ERR_NO_ERROR) broken();
+    if (sf_->error(sndfile_.get()) != SF_ERR_NO_ERROR) broken();
     const bool short_data = container_declares_frames(container_) && info_.frames != SF_COUNT_MAX &&
                             total < static_cast<std::uint64_t>(info_.frames);
     if (short_data) broken();
@@ -147,6 +182,7 @@ class AudioDecoder {
  private:
   SampleFile& sample_;
   AudioContainer container_;
+  const Sndfile* sf_ = nullptr;
   Io io_;
   SF_INFO info_{};
   SndfileHandle sndfile_;
@@ -187,19 +223,20 @@ class WavFile {
     info.samplerate = tone.rate;
     info.channels = 1;
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_U8;
+    if (sf_ == nullptr) fatal_error(ERR_WRITE);
     SF_VIRTUAL_IO io = virtual_io();
-    sndfile_.reset(sf_open_virtual(&io, SFM_WRITE, &info, &io_));
+    sndfile_.reset(sf_->open_virtual(&io, SFM_WRITE, &info, &io_));
     if (!sndfile_) fatal_error(ERR_WRITE);
     if (tone.loop_inside_data()) set_loop(tone.loop_start, tone.loop_end);
   }
 
   void write(std::span<const std::uint8_t> pcm) {
     const auto count = static_cast<sf_count_t>(pcm.size());
-    if (sf_write_raw(sndfile_.get(), pcm.data(), count) != count || io_.failed) fatal_error(ERR_WRITE);
+    if (sf_->write_raw(sndfile_.get(), pcm.data(), count) != count || io_.failed) fatal_error(ERR_WRITE);
   }
 
   void finish() {
-    if (sf_close(sndfile_.release()) != 0 || io_.failed) fatal_error(ERR_WRITE);
+    if (sf_->close(sndfile_.release()) != 0 || io_.failed) fatal_error(ERR_WRITE);
   }
 
  private:
@@ -212,11 +249,12 @@ class WavFile {
     instrument.loops[0].mode = SF_LOOP_FORWARD;
     instrument.loops[0].start = start;
     instrument.loops[0].end = end;
-    if (sf_command(sndfile_.get(), SFC_SET_INSTRUMENT, &instrument, sizeof instrument) != SF_TRUE) {
+    if (sf_->command(sndfile_.get(), SFC_SET_INSTRUMENT, &instrument, sizeof instrument) != SF_TRUE) {
       fatal_error(ERR_WRITE);
     }
   }
 
+  const Sndfile* sf_ = sndfile_library();
   Io io_;
   SndfileHandle sndfile_;
 };

@@ -24,10 +24,17 @@ bool exists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
+char fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string folded(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) c = fold(c);
+  return out;
+}
+
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    auto fold = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; };
     if (fold(a[i]) != fold(b[i])) return false;
   }
   return true;
@@ -39,25 +46,27 @@ std::string join(const std::string& dir, std::string_view name) {
   return dir + "/" + std::string(name);
 }
 
-// The entry of `dir` that equals `name` without regard to case, first in
-// byte order, or nullopt.
-std::optional<std::string> find_case_variant(const std::string& dir, std::string_view name) {
+std::vector<std::string> sorted_listing(const std::string& dir) {
+  std::vector<std::string> names;
   DIR* handle = ::opendir(dir.empty() ? "." : dir.c_str());
-  if (handle == nullptr) return std::nullopt;
-  std::vector<std::string> matches;
-  while (const dirent* entry = ::readdir(handle)) {
-    if (equal_ignoring_case(entry->d_name, name)) matches.emplace_back(entry->d_name);
-  }
+  if (handle == nullptr) return names;
+  while (const dirent* entry = ::readdir(handle)) names.emplace_back(entry->d_name);
   ::closedir(handle);
-  if (matches.empty()) return std::nullopt;
-  return *std::min_element(matches.begin(), matches.end());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::optional<std::string> first_variant(const std::vector<std::string>& sorted, std::string_view name) {
+  for (const auto& entry : sorted) {
+    if (equal_ignoring_case(entry, name)) return entry;
+  }
+  return std::nullopt;
 }
 
 // The path on disk for `path`, matching each component that is not found as
 // spelled without regard to case; nullopt when some component has no match.
-std::optional<std::string> resolve_existing(const std::string& path) {
+std::optional<std::string> resolve_existing(const std::string& path, DirectoryCache* cache) {
   if (path.empty()) return std::nullopt;
-  if (exists(path)) return path;
   std::string current = path.front() == '/' ? "/" : "";
   std::size_t start = 0;
   while (start <= path.size()) {
@@ -70,11 +79,29 @@ std::optional<std::string> resolve_existing(const std::string& path) {
       current = spelled;
       continue;
     }
-    const auto variant = find_case_variant(current, component);
-    if (!variant) return std::nullopt;
+    const auto variant =
+        cache != nullptr ? cache->case_variant(current, component) : first_variant(sorted_listing(current), component);
+    if (!variant) {
+      if (cache != nullptr) cache->note_missing(spelled);
+      return std::nullopt;
+    }
     current = join(current, *variant);
   }
   return current;
+}
+
+// Opens a regular file for reading; -1 with errno set otherwise. Opened
+// non-blocking, so that a FIFO cannot stall the open; for a regular file
+// the flag changes nothing.
+int open_regular(const std::string& path, struct stat& st) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return -1;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = EISDIR;
+    return -1;
+  }
+  return fd;
 }
 
 FileId id_of(const struct stat& st) {
@@ -87,29 +114,44 @@ std::string output_path(std::string_view dos_path) {
   const std::string path = native_path(dos_path);
   const auto slash = path.rfind('/');
   if (slash == std::string::npos || slash == 0) return path;
-  const auto dir = resolve_existing(path.substr(0, slash));
+  if (exists(path.substr(0, slash))) return path;
+  const auto dir = resolve_existing(path.substr(0, slash), nullptr);
   if (!dir) return path;
   return *dir + path.substr(slash);
 }
 
-std::optional<File> File::open_read(std::string_view path) {
-  const auto found = resolve_existing(native_path(path));
-  if (!found) return std::nullopt;
-  // Non-blocking, so that a FIFO named as an input cannot stall the open;
-  // anything but a regular file is then refused.
-  const int fd = ::open(found->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
+std::optional<std::string> DirectoryCache::case_variant(const std::string& dir, std::string_view name) {
+  auto it = listings_.find(dir);
+  if (it == listings_.end()) {
+    Listing listing;
+    // Sorted, so the first entry of each folded name is the first in byte order.
+    for (auto& entry : sorted_listing(dir)) listing.emplace(folded(entry), std::move(entry));
+    it = listings_.emplace(dir, std::move(listing)).first;
+  }
+  const auto found = it->second.find(folded(name));
+  if (found == it->second.end()) return std::nullopt;
+  return found->second;
+}
+
+bool DirectoryCache::known_missing(std::string_view path) const {
+  if (missing_.empty()) return false;
+  for (std::size_t end = path.find('/', 1); end != std::string_view::npos; end = path.find('/', end + 1)) {
+    if (missing_.find(path.substr(0, end)) != missing_.end()) return true;
+  }
+  return missing_.find(path) != missing_.end();
+}
+
+std::optional<File> File::open_read(std::string_view dos_path, DirectoryCache* cache) {
+  const std::string path = native_path(dos_path);
+  if (path.empty() || (cache != nullptr && cache->known_missing(path))) return std::nullopt;
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return std::nullopt;
+  int fd = open_regular(path, st);
+  if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) {
+    const auto found = resolve_existing(path, cache);
+    if (found && *found != path) fd = open_regular(*found, st);
   }
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    ::close(fd);
-    return std::nullopt;
-  }
-  return File(fd, id_of(st));
+  if (fd < 0) return std::nullopt;
+  return File(fd, id_of(st), static_cast<std::uint64_t>(st.st_size));
 }
 
 std::optional<File> File::adopt(int fd) {
@@ -118,7 +160,7 @@ std::optional<File> File::adopt(int fd) {
     ::close(fd);
     return std::nullopt;
   }
-  return File(fd, id_of(st));
+  return File(fd, id_of(st), static_cast<std::uint64_t>(st.st_size));
 }
 
 std::optional<FileId> File::existing_output(std::string_view path) {
@@ -136,13 +178,15 @@ std::optional<File> File::open_existing_output(std::string_view path) {
   return file;
 }
 
-File::File(File&& other) noexcept : fd_(std::exchange(other.fd_, -1)), id_(other.id_) {}
+File::File(File&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), id_(other.id_), size_at_open_(other.size_at_open_) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     close();
     fd_ = std::exchange(other.fd_, -1);
     id_ = other.id_;
+    size_at_open_ = other.size_at_open_;
   }
   return *this;
 }

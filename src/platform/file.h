@@ -12,6 +12,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <unordered_map>
+#include <unordered_set>
 #include <optional>
 #include <span>
 #include <string>
@@ -30,11 +32,36 @@ struct FileId {
 // matched as for reading, its own name as formed.
 std::string output_path(std::string_view path);
 
+// What a run has learnt of its folders, so that no folder is read twice
+// for the case-insensitive match and a missing folder is noticed once.
+// The folders are taken as they were when first looked at.
+class DirectoryCache {
+ public:
+  // The entry of `dir` that equals `name` without regard to ASCII case, the
+  // first in byte order, or nullopt.
+  std::optional<std::string> case_variant(const std::string& dir, std::string_view name);
+  // Whether `path` or a folder above it was found missing.
+  bool known_missing(std::string_view path) const;
+  void note_missing(const std::string& path) { missing_.insert(path); }
+
+ private:
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  // Per folder: each name folded to upper case, with the first entry in
+  // byte order that folds to it.
+  using Listing = std::unordered_map<std::string, std::string>;
+  std::unordered_map<std::string, Listing> listings_;
+  std::unordered_set<std::string, Hash, std::equal_to<>> missing_;
+};
+
 class File {
  public:
   // An existing regular file, for reading. Directories, devices and pipes
-  // are refused like a missing file.
-  static std::optional<File> open_read(std::string_view path);
+  // are refused like a missing file. `cache`, when given, keeps what the
+  // case-insensitive match learns for the next look-ups of the run.
+  static std::optional<File> open_read(std::string_view path, DirectoryCache* cache = nullptr);
   // Takes an open descriptor over; nullopt (and the descriptor closed)
   // when it cannot be examined.
   static std::optional<File> adopt(int fd);
@@ -58,14 +85,17 @@ class File {
   bool seek(std::uint64_t offset);
   std::optional<std::uint64_t> position() const;
   std::optional<std::uint64_t> size() const;
+  // The size when the file was opened, without asking the system again.
+  std::uint64_t size_at_open() const { return size_at_open_; }
   FileId id() const { return id_; }
   // Closes the file; false when the system reports that data were lost.
   bool close();
 
  private:
-  File(int fd, FileId id) : fd_(fd), id_(id) {}
+  File(int fd, FileId id, std::uint64_t size) : fd_(fd), id_(id), size_at_open_(size) {}
   int fd_ = -1;
   FileId id_;
+  std::uint64_t size_at_open_ = 0;
 };
 
 // Reads a file a byte at a time for the text parsers, from a buffer filled

@@ -1,6 +1,11 @@
 #include "core/file_lookup.h"
 
+#include <chrono>
+#include <cstdlib>
+
 #include <gtest/gtest.h>
+
+#include "support/sandbox.h"
 
 namespace korvex {
 namespace {
@@ -58,6 +63,41 @@ TEST(SearchCandidates, Order) {
   for (const auto& c : cases) {
     EXPECT_EQ(search_candidates(c.name, c.search_path, ".PZI"), c.expected) << c.name;
   }
+}
+
+// A run reads each folder once for the case-insensitive match and notes a
+// missing folder once: what it found then holds for the rest of the run.
+TEST(DirectoryCache, EachFolderReadOnce) {
+  test::Sandbox box;
+  box.write("d/song.pzi", "b");
+  box.write("d/Song.PZI", "a");
+  DirectoryCache cache;
+  const std::string dir = (box.path() / "d").string();
+  EXPECT_EQ(cache.case_variant(dir, "SONG.PZI"), "Song.PZI");  // the first in byte order
+  box.write("d/LATE.PZI", "c");
+  EXPECT_EQ(cache.case_variant(dir, "late.pzi"), std::nullopt);
+  EXPECT_FALSE(File::open_read(dir + "/nope/X.PZI", &cache));
+  EXPECT_TRUE(cache.known_missing(dir + "/nope/Y.PZI"));
+  EXPECT_FALSE(cache.known_missing(dir + "/SONG.PZI"));
+  auto file = File::open_read(dir + "/SONG.PZI", &cache);
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->size_at_open(), 1u);
+}
+
+// A search path of a thousand folders that do not exist, for every sample
+// of a link: each is found missing once, not once per sample.
+TEST(OpenWithSearch, MissingFoldersCostOnce) {
+  test::Sandbox box;
+  std::string path;
+  for (int i = 0; i < 1000; ++i) path += (box.path() / ("gone" + std::to_string(i))).string() + ";";
+  path += (box.path() / "far").string();
+  box.write("far/S.PC8", "x");
+  ::setenv("KORVEX_TEST_FPD", path.c_str(), 1);
+  DirectoryCache cache;
+  const auto start = std::chrono::steady_clock::now();
+  for (int k = 0; k < 256; ++k) EXPECT_TRUE(open_with_search("S.PC8", "KORVEX_TEST_FPD", ".FPV", &cache).file);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  ::unsetenv("KORVEX_TEST_FPD");
 }
 
 }  // namespace

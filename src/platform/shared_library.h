@@ -1,0 +1,29 @@
+// A shared library loaded at run time, so that a run that never meets its
+// kind of file never pays for loading it.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace korvex {
+
+class SharedLibrary {
+ public:
+  // nullopt when the library cannot be loaded.
+  static std::optional<SharedLibrary> open(const std::string& name);
+
+  SharedLibrary(SharedLibrary&& other) noexcept;
+  SharedLibrary& operator=(SharedLibrary&&) = delete;
+  SharedLibrary(const SharedLibrary&) = delete;
+  SharedLibrary& operator=(const SharedLibrary&) = delete;
+  ~SharedLibrary();
+
+  // The address of a symbol, or nullptr.
+  void* symbol(const char* name) const;
+
+ private:
+  explicit SharedLibrary(void* handle) : handle_(handle) {}
+  void* handle_ = nullptr;
+};
+
+}  // namespace korvex
