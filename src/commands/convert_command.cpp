@@ -63,23 +63,31 @@ void cmd_convert(Run& run, std::string_view file_name, char option) {
   // C given FOO.PZI would replace its own input.
   Output output(run, output_name);
 
-  auto& pzi_header = run.buffers.pzi_header;
-  auto& p86_header = run.buffers.p86_header;
+  std::span<const std::uint8_t> header;
+  std::uint64_t data_start = 0;
   if (to_p86) {
-    const PziBank pzi = load_pzi_header(pzi_header, source);
+    const PziBank pzi = load_pzi_header(run.buffers.pzi_header, source);
     run.tone_used = pzi.tone_used();
     run.console.text(msg::kP86HeaderBuilding);
-    encode_p86_header(pzi_to_p86_entries(pzi), p86_header);
-    if (!output.file().write(std::span(p86_header).first(kP86HeaderBytes))) fatal_error(ERR_WRITE);
+    encode_p86_header(pzi_to_p86_entries(pzi), run.buffers.p86_header);
+    header = std::span(run.buffers.p86_header).first(kP86HeaderBytes);
+    data_start = kPziHeaderBytes;
   } else {
-    const P86Bank p86 = load_p86_header(p86_header, source);
+    const P86Bank p86 = load_p86_header(run.buffers.p86_header, source);
     run.console.text(msg::kPziHeaderBuilding);
     run.console.text("\n");
-    encode_pzi_header(p86_to_pzi_entries(p86, run.console), pzi_header);
-    if (!output.file().write(std::span(pzi_header).first(kPziHeaderBytes))) fatal_error(ERR_WRITE);
+    encode_pzi_header(p86_to_pzi_entries(p86, run.console), run.buffers.pzi_header);
+    header = std::span(run.buffers.pzi_header).first(kPziHeaderBytes);
+    data_start = kP86HeaderBytes;
   }
+  // The header goes out with the first block of data; a disk without room
+  // for it fails here, where the header is written.
+  if (!output.file().has_room(header.size())) fatal_error(ERR_WRITE);
+  BlockWriter writer(output.file(), run.buffers.stage_buffer);
+  writer.put(header);
   run.console.text(msg::kConvertRunning);
-  copy_pcm(source, output.file(), run.buffers.copy_buffer, kCopyChunk, PcmForm::PN);
+  copy_pcm(source, data_start, writer, run.buffers.copy_buffer, PcmForm::PN);
+  writer.finish();
   output.commit();
   run.console.text(msg::kDone);
 }

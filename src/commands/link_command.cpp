@@ -82,8 +82,13 @@ class Linker {
     refuse_to_replace_other_files(bank_path);
     auto& header = run_.buffers.pzi_header;
     encode_pzi_header(bank_, header);
-    if (!bank.file().write(std::span(header).first(kPziHeaderBytes))) fatal_error(ERR_WRITE);
-    for (const LinkedSample& sample : samples_) append_sample(bank.file(), sample);
+    // The header goes out with the first block of data; a disk without room
+    // for it fails here, before any sample is linked.
+    if (!bank.file().has_room(kPziHeaderBytes)) fatal_error(ERR_WRITE);
+    BlockWriter writer(bank.file(), run_.buffers.stage_buffer);
+    writer.put(std::span(header).first(kPziHeaderBytes));
+    for (const LinkedSample& sample : samples_) append_sample(writer, sample);
+    writer.finish();
     bank.commit();
   }
 
@@ -101,7 +106,7 @@ class Linker {
     }
   }
 
-  void append_sample(File& bank, const LinkedSample& linked) {
+  void append_sample(BlockWriter& bank, const LinkedSample& linked) {
     auto lookup = open_with_search(linked.name, "FPD", ".FPV", &run_.directories);
     run_.console.field12(lookup.display_name);
     run_.console.text(msg::kLinking);
@@ -111,10 +116,8 @@ class Linker {
     // turned into another kind meanwhile cannot give them.
     if (&sample_reader(sample) != linked.reader) fatal_error(ERR_READ, Detail::file(lookup.display_name));
     const bool flip = linked.form == PcmForm::PN;
-    linked.reader->stream_pcm(sample, linked.size, run_.buffers.copy_buffer, [&](std::span<std::uint8_t> data) {
-      if (flip) flip_sign_block(data);
-      write_or_fail(bank, data);
-    });
+    linked.reader->stream_pcm(sample, linked.size, run_.buffers.copy_buffer,
+                              [&](std::span<std::uint8_t> data) { bank.put(data, flip); });
   }
 
   Run& run_;

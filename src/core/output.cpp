@@ -10,12 +10,12 @@ namespace korvex {
 Output::Output(Run& run, std::string_view name) : run_(run), out_(start(run, name)) {}
 
 OutputFile Output::start(Run& run, std::string_view name) {
-  const auto existing = File::existing_output(name);
-  if (existing && std::find(run.files_seen.begin(), run.files_seen.end(), *existing) != run.files_seen.end()) {
-    fatal_error(ERR_SAME_FILE, Detail::file(name));
-  }
   auto out = OutputFile::create(name);
   if (!out) fatal_error(ERR_OPEN, Detail::file(name));
+  const auto replaced = out->replaced();
+  if (replaced && std::find(run.files_seen.begin(), run.files_seen.end(), *replaced) != run.files_seen.end()) {
+    fatal_error(ERR_SAME_FILE, Detail::file(name));
+  }
   return std::move(*out);
 }
 

@@ -5,7 +5,9 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <span>
 #include <vector>
 
@@ -17,25 +19,35 @@ namespace korvex {
 // A bank holds tones 0 to 127.
 inline constexpr std::size_t kToneCount = 128;
 
-// A buffer whose bytes are not cleared: its pages are touched only as far
-// as a copy uses them, so a command that moves no data pays nothing for it.
+// A page-aligned buffer whose bytes are not cleared: its pages are touched
+// only as far as a copy uses them, so a command that moves no data pays
+// nothing for it. The kernel copies file data to and from it fastest.
 class CopyBuffer {
  public:
-  explicit CopyBuffer(std::size_t size) : data_(new std::uint8_t[size]), size_(size) {}
+  static constexpr std::size_t kAlignment = 4096;
+  explicit CopyBuffer(std::size_t size)
+      : data_(static_cast<std::uint8_t*>(std::aligned_alloc(kAlignment, size))), size_(size) {
+    if (!data_) throw std::bad_alloc();
+  }
   operator std::span<std::uint8_t>() const { return {data_.get(), size_}; }
 
  private:
-  std::unique_ptr<std::uint8_t[]> data_;
+  struct Free {
+    void operator()(std::uint8_t* p) const { std::free(p); }
+  };
+  std::unique_ptr<std::uint8_t, Free> data_;
   std::size_t size_;
 };
 
 struct WorkBuffers {
-  static constexpr std::size_t kCopyBufferSize = 1024 * 1024 + 2;  // one copy chunk
+  static constexpr std::size_t kCopyBufferSize = 1024 * 1024;  // one copy chunk, a multiple of the alignment
   static constexpr std::size_t kPziHeaderSize = 2400;  // holds the 2336-byte header
   static constexpr std::size_t kP86HeaderSize = 1616;  // holds the 1552-byte header
 
   // Allocated in this order; std::bad_alloc when memory is short.
   CopyBuffer copy_buffer = CopyBuffer(kCopyBufferSize);
+  // Where output gathers into whole blocks before it is written.
+  CopyBuffer stage_buffer = CopyBuffer(kCopyBufferSize);
   std::vector<std::uint8_t> pzi_header = std::vector<std::uint8_t>(kPziHeaderSize);
   std::vector<std::uint8_t> p86_header = std::vector<std::uint8_t>(kP86HeaderSize);
 };

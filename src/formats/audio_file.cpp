@@ -263,7 +263,8 @@ class WavWriter final : public SampleWriter {
  public:
   std::string_view extension() const override { return ".WAV"; }
 
-  void write(File& out, const ToneEntry& tone, Console& console, const PcmSource& pcm) const override {
+  void write(File& out, std::span<std::uint8_t>, const ToneEntry& tone, Console& console,
+             const PcmSource& pcm) const override {
     if (tone.has_loop() && !tone.loop_inside_data()) warn(console, msg::kWavLoopOutside);
     WavFile wav(out, tone);
     // WAV data are offset-binary, as the bank holds them.

@@ -35,7 +35,7 @@ class FpvReader final : public SampleReader {
 
   void stream_pcm(SampleFile& sample, std::uint32_t size, std::span<std::uint8_t> buffer,
                   const PcmSink& sink) const override {
-    if (!sample.file.seek(kFpvHeaderBytes) || !read_pcm_exact(sample.file, buffer, size, sink)) {
+    if (!read_pcm(sample.file, kFpvHeaderBytes, size, buffer, sink)) {
       fatal_error(ERR_READ, Detail::file(sample.name));
     }
   }
@@ -45,12 +45,13 @@ class FpvWriter final : public SampleWriter {
  public:
   std::string_view extension() const override { return ".FPV"; }
 
-  void write(File& out, const ToneEntry& tone, Console& console, const PcmSource& pcm) const override {
+  void write(File& out, std::span<std::uint8_t> stage, const ToneEntry& tone, Console& console,
+             const PcmSource& pcm) const override {
     std::array<std::uint8_t, kFpvHeaderBytes> header{};
     build_fpv_header(header, tone, console);
-    write_or_fail(out, header);
-    if (tone.size >= kFpvSizeLimit) warn(console, msg::kFpvOver32k);
-    pcm(sample_file_sink(out));
+    write_sample_file(out, stage, header, pcm, [&] {
+      if (tone.size >= kFpvSizeLimit) warn(console, msg::kFpvOver32k);
+    });
   }
 };
 

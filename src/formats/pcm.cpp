@@ -3,47 +3,78 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/file.h"
 #include "core/errors.h"
+#include "platform/file.h"
 
 namespace korvex {
+namespace {
 
-void flip_sign_block(std::span<std::uint8_t> data) {
-  constexpr std::uint64_t kTopBits = 0x8080808080808080ULL;
+constexpr std::uint64_t kTopBits = 0x8080808080808080ULL;
+
+// Copies `from` to `to` (of the same size), each byte's top bit turned.
+void copy_flipped(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
   std::size_t i = 0;
-  for (; i + 8 <= data.size(); i += 8) {
+  for (; i + 8 <= n; i += 8) {
     std::uint64_t word;
-    std::memcpy(&word, data.data() + i, 8);
+    std::memcpy(&word, from + i, 8);
     word ^= kTopBits;
-    std::memcpy(data.data() + i, &word, 8);
+    std::memcpy(to + i, &word, 8);
   }
-  for (; i < data.size(); ++i) data[i] = flip_sign(data[i]);
+  for (; i < n; ++i) to[i] = flip_sign(from[i]);
 }
 
-void copy_pcm(File& source, File& target, std::span<std::uint8_t> buffer, std::size_t chunk,
-              PcmForm form) {
-  const auto block = buffer.first(std::min(chunk, buffer.size()));
-  while (true) {
-    const auto n = source.read(block);
-    if (!n) fatal_error(ERR_READ);
-    if (*n == 0) return;
-    const auto data = block.first(*n);
-    if (form != PcmForm::PP) flip_sign_block(data);
-    if (!target.write(data)) fatal_error(ERR_WRITE);
-  }
-}
+}  // namespace
 
-bool read_pcm_exact(File& source, std::span<std::uint8_t> buffer, std::uint64_t count, const PcmSink& sink) {
-  const auto block = buffer.first(std::min(kCopyChunk, buffer.size()));
-  while (count > 0) {
-    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(count, block.size()));
-    const auto n = source.read(block.first(want));
+void flip_sign_block(std::span<std::uint8_t> data) { copy_flipped(data.data(), data.data(), data.size()); }
+
+bool read_pcm(File& source, std::uint64_t offset, std::optional<std::uint64_t> count, std::span<std::uint8_t> buffer,
+              const PcmSink& sink) {
+  std::uint64_t at = offset - offset % kPageBytes;
+  std::size_t skip = static_cast<std::size_t>(offset - at);
+  std::uint64_t left = count.value_or(~std::uint64_t{0});
+  if (left == 0) return true;
+  if (!source.seek(at)) fatal_error(ERR_READ);
+  while (left > 0) {
+    // Whole chunks, but no further than the bytes wanted.
+    std::uint64_t want = buffer.size();
+    if (left < buffer.size() - skip) want = skip + left;
+    const auto n = source.read(buffer.first(static_cast<std::size_t>(want)));
     if (!n) fatal_error(ERR_READ);
-    if (*n > 0) sink(block.first(*n));
-    if (*n < want) return false;
-    count -= want;
+    if (*n > skip) {
+      const auto data = buffer.subspan(skip, *n - skip);
+      sink(data);
+      left -= data.size();
+    }
+    if (*n < want) return !count;
+    at += *n;
+    skip = 0;
   }
   return true;
+}
+
+void BlockWriter::put(std::span<const std::uint8_t> data, bool flip) {
+  while (!data.empty()) {
+    const std::size_t n = std::min(data.size(), stage_.size() - used_);
+    if (flip) {
+      copy_flipped(stage_.data() + used_, data.data(), n);
+    } else {
+      std::memcpy(stage_.data() + used_, data.data(), n);
+    }
+    used_ += n;
+    data = data.subspan(n);
+    if (used_ == stage_.size()) finish();
+  }
+}
+
+void BlockWriter::finish() {
+  if (used_ > 0 && !out_.write(stage_.first(used_))) fatal_error(ERR_WRITE);
+  used_ = 0;
+}
+
+void copy_pcm(File& source, std::uint64_t offset, BlockWriter& target, std::span<std::uint8_t> buffer, PcmForm form) {
+  read_pcm(source, offset, std::nullopt, buffer, [&](std::span<std::uint8_t> data) {
+    target.put(data, form != PcmForm::PP);
+  });
 }
 
 }  // namespace korvex

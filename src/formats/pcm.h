@@ -1,12 +1,18 @@
-// 8-bit PCM data in its two sign conventions. A .PZI data area is
-// offset-binary (silence 0x80); sample files (.PC8, .FPV), the .P86 data
-// area and the samples named in link lists are two's complement (silence
-// 0x00), except samples marked /PP, which are offset-binary already.
-// flip_sign turns one into the other and is its own inverse.
+// 8-bit PCM data in its two sign conventions, and how it moves. A .PZI data
+// area is offset-binary (silence 0x80); sample files (.PC8, .FPV), the .P86
+// data area and the samples named in link lists are two's complement
+// (silence 0x00), except samples marked /PP, which are offset-binary
+// already. flip_sign turns one into the other and is its own inverse.
+//
+// Data move in large chunks through page-aligned buffers: every read starts
+// at a page boundary of its file and every write at a page boundary of the
+// output, where the kernel copies fastest, and memory stays flat however
+// large a bank is.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 
 namespace korvex {
@@ -15,29 +21,51 @@ class File;
 
 enum class PcmForm : std::uint8_t { PN = 0, PP = 1 };
 
-// PCM data move in chunks of 1 MiB: large enough that a copy runs at the
-// speed of the file system, small enough that memory stays flat.
+// The size of one chunk, and the alignment of the buffers and of the file
+// offsets that reads and writes start at.
 inline constexpr std::size_t kCopyChunk = 1024 * 1024;
+inline constexpr std::size_t kPageBytes = 4096;
 
 constexpr std::uint8_t flip_sign(std::uint8_t value) { return static_cast<std::uint8_t>(value ^ 0x80); }
 
 // flip_sign over a whole block, in place.
 void flip_sign_block(std::span<std::uint8_t> data);
 
-// Appends everything from the source's position to its end to the target,
-// converted unless `form` is /PP, in chunks of up to `chunk` bytes of
-// `buffer`. A failed read ends with ERR_READ, a failed write with ERR_WRITE.
-void copy_pcm(File& source, File& target, std::span<std::uint8_t> buffer, std::size_t chunk,
-              PcmForm form);
-
 // Takes PCM bytes chunk by chunk. The chunk lies in a work buffer, which
-// the sink may change in place (to flip it); it ends the run itself when
-// the bytes cannot be stored.
+// the sink may change in place; it ends the run itself when the bytes
+// cannot be stored.
 using PcmSink = std::function<void(std::span<std::uint8_t>)>;
 
-// Reads exactly `count` bytes from the source's position and hands them to
-// `sink` chunk by chunk. Returns false when the source ends before them,
-// after handing over what it had; a failed read ends with ERR_READ.
-bool read_pcm_exact(File& source, std::span<std::uint8_t> buffer, std::uint64_t count, const PcmSink& sink);
+// Hands the bytes of `source` from `offset` on to `sink`: `count` of them,
+// or all to the end of the file when `count` is nullopt. Reads start at the
+// page boundary below `offset`, into `buffer` (page-aligned, a multiple of
+// a page). Returns false when the file ends before `count` bytes, after
+// handing over what it had; a failed read ends with ERR_READ.
+bool read_pcm(File& source, std::uint64_t offset, std::optional<std::uint64_t> count, std::span<std::uint8_t> buffer,
+              const PcmSink& sink);
+
+// Output gathered in a page-aligned stage and written a whole stage at a
+// time, so that every write but the last starts and ends on a page
+// boundary. A failed write ends with ERR_WRITE.
+class BlockWriter {
+ public:
+  BlockWriter(File& out, std::span<std::uint8_t> stage) : out_(out), stage_(stage) {}
+  BlockWriter(const BlockWriter&) = delete;
+  BlockWriter& operator=(const BlockWriter&) = delete;
+
+  // Appends the bytes, turned to the other sign convention when `flip`.
+  void put(std::span<const std::uint8_t> data, bool flip = false);
+  // Writes what is gathered.
+  void finish();
+
+ private:
+  File& out_;
+  std::span<std::uint8_t> stage_;
+  std::size_t used_ = 0;
+};
+
+// Appends everything of `source` from `offset` to its end to `target`,
+// converted unless `form` is /PP.
+void copy_pcm(File& source, std::uint64_t offset, BlockWriter& target, std::span<std::uint8_t> buffer, PcmForm form);
 
 }  // namespace korvex

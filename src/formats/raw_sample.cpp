@@ -25,7 +25,7 @@ class RawReader final : public SampleReader {
 
   void stream_pcm(SampleFile& sample, std::uint32_t size, std::span<std::uint8_t> buffer,
                   const PcmSink& sink) const override {
-    if (!sample.file.seek(0) || !read_pcm_exact(sample.file, buffer, size, sink)) {
+    if (!read_pcm(sample.file, 0, size, buffer, sink)) {
       fatal_error(ERR_READ, Detail::file(sample.name));
     }
   }
@@ -35,8 +35,9 @@ class Pc8Writer final : public SampleWriter {
  public:
   std::string_view extension() const override { return ".PC8"; }
 
-  void write(File& out, const ToneEntry&, Console&, const PcmSource& pcm) const override {
-    pcm(sample_file_sink(out));
+  void write(File& out, std::span<std::uint8_t> stage, const ToneEntry&, Console&,
+             const PcmSource& pcm) const override {
+    write_sample_file(out, stage, {}, pcm);
   }
 };
 

@@ -72,15 +72,14 @@ const SampleWriter& sample_writer(char letter) {
   return pc8_writer();
 }
 
-void write_or_fail(File& out, std::span<const std::uint8_t> data) {
-  if (!out.write(data)) fatal_error(ERR_WRITE);
-}
-
-PcmSink sample_file_sink(File& out) {
-  return [&out](std::span<std::uint8_t> data) {
-    flip_sign_block(data);
-    write_or_fail(out, data);
-  };
+void write_sample_file(File& out, std::span<std::uint8_t> stage, std::span<const std::uint8_t> header,
+                       const PcmSource& pcm, const std::function<void()>& after_header) {
+  if (!out.has_room(header.size())) fatal_error(ERR_WRITE);
+  BlockWriter writer(out, stage);
+  writer.put(header);
+  if (after_header) after_header();
+  pcm([&writer](std::span<std::uint8_t> data) { writer.put(data, true); });
+  writer.finish();
 }
 
 }  // namespace korvex

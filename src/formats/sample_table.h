@@ -77,18 +77,20 @@ class SampleWriter {
   // ".PC8", ".FPV", ".WAV": the TEMP files' extension.
   virtual std::string_view extension() const = 0;
   // Writes the whole file of one tone to `out`: its header, if the kind has
-  // one, then the PCM that `pcm` streams.
-  virtual void write(File& out, const ToneEntry& tone, Console& console, const PcmSource& pcm) const = 0;
+  // one, then the PCM that `pcm` streams, gathered in `stage` (page-aligned)
+  // into whole blocks.
+  virtual void write(File& out, std::span<std::uint8_t> stage, const ToneEntry& tone, Console& console,
+                     const PcmSource& pcm) const = 0;
 };
 
 // The kinds of file the unlink writes, by the letter that selects them
 // (the second letter of the command word; NUL for none).
 const SampleWriter& sample_writer(char letter);
 
-// Writes the bytes to `out`; a failed write ends with ERR_WRITE.
-void write_or_fail(File& out, std::span<const std::uint8_t> data);
-
-// Writes a bank's bytes to `out` in the sample-file convention.
-PcmSink sample_file_sink(File& out);
+// Writes `header`, then the PCM that `pcm` streams turned to the sample-file
+// convention: a .PC8 file (no header) or an .FPV file. A disk without room
+// for the header fails before anything else.
+void write_sample_file(File& out, std::span<std::uint8_t> stage, std::span<const std::uint8_t> header,
+                       const PcmSource& pcm, const std::function<void()>& after_header = {});
 
 }  // namespace korvex

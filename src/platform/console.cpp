@@ -1,6 +1,7 @@
 #include "platform/console.h"
 
 #include <array>
+#include <utility>
 #include <unistd.h>
 
 #include <cerrno>
@@ -131,19 +132,17 @@ std::string encode_shift_jis(std::string_view utf8) {
 
 void Console::text(std::string_view utf8) {
   const std::string shown = options_.color ? std::string(utf8) : strip_colors(utf8);
-  if (options_.charset == Charset::Utf8) {
-    emit(shown);
-    return;
-  }
-  emit(encode_shift_jis(shown));
+  pending_ += options_.charset == Charset::Utf8 ? shown : encode_shift_jis(shown);
+  const std::string out = std::exchange(pending_, {});
+  emit(out);
 }
 
-void Console::bytes(std::string_view raw) { emit(raw); }
+void Console::bytes(std::string_view raw) { pending_.append(raw); }
 
 void Console::field12(std::string_view raw) {
-  std::string field(raw.substr(0, 12));
-  field.resize(12, ' ');
-  emit(field);
+  const std::size_t start = pending_.size();
+  pending_.append(raw.substr(0, 12));
+  pending_.resize(start + 12, ' ');
 }
 
 // Every text goes out at once, so that progress (the dots of a link) shows

@@ -42,9 +42,10 @@ class Console {
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
-  // A fixed text of the tool (UTF-8, may hold colour escapes).
+  // A fixed text of the tool (UTF-8, may hold colour escapes). It goes out
+  // at once, with whatever bytes and fields came before it.
   void text(std::string_view utf8);
-  // Outside bytes (a file name): shown as they are.
+  // Outside bytes (a file name): shown as they are, with the next text.
   void bytes(std::string_view raw);
   // "%-12.12s": the bytes cut to 12 and padded with blanks to 12.
   void field12(std::string_view raw);
@@ -54,6 +55,7 @@ class Console {
 
  private:
   ConsoleOptions options_;
+  std::string pending_;  // bytes and fields waiting for their text
 };
 
 // Thrown when standard output refuses the bytes (a closed pipe, a full

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -219,6 +220,14 @@ bool File::write(std::span<const std::uint8_t> data) {
     done += static_cast<std::size_t>(n);
   }
   return true;
+}
+
+bool File::has_room(std::uint64_t size) const {
+  if (size == 0) return true;
+  struct statvfs fs {};
+  if (::fstatvfs(fd_, &fs) != 0 || fs.f_frsize == 0) return true;
+  const std::uint64_t free_blocks = geteuid() == 0 ? fs.f_bfree : fs.f_bavail;
+  return free_blocks > 0 && free_blocks >= (size + fs.f_frsize - 1) / fs.f_frsize;
 }
 
 bool File::seek(std::uint64_t offset) {

@@ -82,6 +82,10 @@ class File {
   std::optional<std::size_t> read(std::span<std::uint8_t> buffer);
   // Writes all bytes; false when the system refuses or stores less.
   bool write(std::span<const std::uint8_t> data);
+  // Whether the file system has room for `size` more bytes, so that a full
+  // disk can be reported before the bytes are written. true where the file
+  // system cannot tell.
+  bool has_room(std::uint64_t size) const;
   bool seek(std::uint64_t offset);
   std::optional<std::uint64_t> position() const;
   std::optional<std::uint64_t> size() const;

@@ -54,14 +54,24 @@ std::string temporary_name(const std::string& target, unsigned attempt) {
   const std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
   static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-  auto seed = static_cast<unsigned long>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-              (static_cast<unsigned long>(::getpid()) << 20) ^ (attempt * 2654435761UL);
+  static const auto pid = static_cast<unsigned long>(::getpid());
+  auto seed = static_cast<unsigned long>(std::chrono::steady_clock::now().time_since_epoch().count()) ^ (pid << 20) ^
+              (attempt * 2654435761UL);
   std::string suffix;
   for (int i = 0; i < 6; ++i) {
     suffix.push_back(kDigits[seed % 36]);
     seed /= 36;
   }
   return dir + "." + name + ".korvex-partial-" + suffix;
+}
+
+mode_t process_umask() {
+  static const mode_t mask = [] {
+    const mode_t current = ::umask(0);
+    ::umask(current);
+    return current;
+  }();
+  return mask;
 }
 
 }  // namespace
@@ -80,14 +90,19 @@ std::optional<OutputFile> OutputFile::create(std::string_view path) {
       if (errno == EEXIST) continue;
       return std::nullopt;
     }
-    if (exists && S_ISREG(existing.st_mode)) ::fchmod(fd, existing.st_mode & 07777);
+    // The new file gets the older one's permission bits.
+    if (exists && S_ISREG(existing.st_mode) && (existing.st_mode & 07777) != (0666 & ~process_umask())) {
+      ::fchmod(fd, existing.st_mode & 07777);
+    }
     auto file = File::adopt(fd);
     if (!file) {
       ::unlink(temporary.c_str());
       unregister_in_flight(slot);
       return std::nullopt;
     }
-    return OutputFile(std::move(*file), temporary, target, slot);
+    OutputFile out(std::move(*file), temporary, target, slot);
+    if (exists) out.replaced_ = FileId{static_cast<std::uint64_t>(existing.st_dev), static_cast<std::uint64_t>(existing.st_ino)};
+    return out;
   }
   return std::nullopt;
 }
@@ -99,7 +114,8 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
     : file_(std::move(other.file_)),
       temporary_(std::exchange(other.temporary_, {})),
       target_(std::move(other.target_)),
-      slot_(std::exchange(other.slot_, -1)) {}
+      slot_(std::exchange(other.slot_, -1)),
+      replaced_(other.replaced_) {}
 
 OutputFile::~OutputFile() { discard(); }
 

@@ -34,6 +34,9 @@ class OutputFile {
   File& file() { return file_; }
   // The identity the committed file will have.
   FileId id() const { return file_.id(); }
+  // The file now under the target's name, which the commit will replace (a
+  // symlink there is itself replaced).
+  std::optional<FileId> replaced() const { return replaced_; }
   // Closes the file and renames it onto the target. false when a step
   // fails; the temporary is then gone and the target untouched.
   bool commit();
@@ -46,6 +49,7 @@ class OutputFile {
   std::string temporary_;
   std::string target_;
   int slot_ = -1;  // in the table of files the signal handler removes
+  std::optional<FileId> replaced_;
 };
 
 // Makes SIGINT, SIGTERM, SIGHUP and SIGPIPE remove the temporaries in flight

@@ -60,14 +60,17 @@ TEST(Console, DropsOnlyTheFourColourEscapes) {
   StringConsole console(ConsoleOptions{Charset::Utf8, false});
   console.text("\n\033[31mError:\033[37mx\033[33m\033[36m\033[1m");
   console.bytes("\033[31m");
-  EXPECT_EQ(console.output(), "\nError:x\033[1m\033[31m");
+  console.text("\n");
+  EXPECT_EQ(console.output(), "\nError:x\033[1m\033[31m\n");
 }
 
 TEST(Console, FieldOfTwelve) {
   StringConsole console(ConsoleOptions{Charset::ShiftJis, true});
   console.field12("A.PZI");
   console.field12("ABCDEFGHIJKLMN");
-  EXPECT_EQ(console.output(), "A.PZI       ABCDEFGHIJKL");
+  EXPECT_EQ(console.output(), "");  // fields go out with the text behind them
+  console.text("\n");
+  EXPECT_EQ(console.output(), "A.PZI       ABCDEFGHIJKL\n");
 }
 
 TEST(ShiftJis, FullWidthTildeIsCodePage932) {
@@ -86,7 +89,8 @@ TEST(ShiftJis, CatalogueMatchesSystemConverter) {
 TEST(ShiftJis, ByteStringsPassThroughFileNames) {
   StringConsole console;
   console.bytes("\x83\x65.PZI");
-  EXPECT_EQ(console.output(), "\x83\x65.PZI");
+  console.text("\n");
+  EXPECT_EQ(console.output(), "\x83\x65.PZI\n");
 }
 
 }  // namespace

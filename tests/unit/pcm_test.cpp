@@ -26,26 +26,52 @@ TEST(FlipSign, Values) {
 
 class CopyPcm : public ::testing::Test {
  protected:
-  std::string copy(const std::string& source_bytes, std::uint64_t skip, PcmForm form) {
+  // Copies the source from `offset` through small buffers, so that every
+  // copy takes several reads and several blocks.
+  std::string copy(const std::string& source_bytes, std::uint64_t offset, PcmForm form) {
     test::ByteFile source(source_bytes);
     auto target = OutputFile::create((box_.path() / "out").string());
-    EXPECT_TRUE(source.file().seek(skip));
-    std::vector<std::uint8_t> buffer(8194);
-    copy_pcm(source.file(), target->file(), buffer, 8192, form);  // several chunks per source
+    std::vector<std::uint8_t> buffer(2 * kPageBytes), stage(kPageBytes);
+    BlockWriter writer(target->file(), stage);
+    copy_pcm(source.file(), offset, writer, buffer, form);
+    writer.finish();
     EXPECT_TRUE(target->commit());
     return box_.read("out");
   }
   test::Sandbox box_;
 };
 
-TEST_F(CopyPcm, WholeSourceFromItsPosition) {
+TEST_F(CopyPcm, WholeSourceFromItsOffset) {
   const std::string data = test::tone_bytes(20000, 3);
   EXPECT_EQ(copy(data, 0, PcmForm::PN), test::flipped(data));
   EXPECT_EQ(copy(data, 0, PcmForm::PP), data);
   EXPECT_EQ(copy(data, 256, PcmForm::PN), test::flipped(data.substr(256)));
+  EXPECT_EQ(copy(data, 2336, PcmForm::PN), test::flipped(data.substr(2336)));
   EXPECT_EQ(copy(data, 20000, PcmForm::PN), "");
   const std::string exact = test::tone_bytes(16384, 4);
   EXPECT_EQ(copy(exact, 0, PcmForm::PN), test::flipped(exact));
+}
+
+// Ranges that start and end anywhere: the reads begin on page boundaries,
+// the bytes handed over are exactly the range.
+TEST(ReadPcm, ExactRanges) {
+  const std::string data = test::tone_bytes(30000, 5);
+  test::ByteFile source(data);
+  std::vector<std::uint8_t> buffer(2 * kPageBytes);
+  struct Case {
+    std::uint64_t offset, count;
+    bool whole;
+  };
+  for (const auto& c : std::vector<Case>{{0, 30000, true},  {2336, 1000, true}, {4095, 8194, true},
+                                         {8192, 8192, true}, {29999, 1, true},   {100, 0, true},
+                                         {29000, 2000, false}, {40000, 5, false}}) {
+    std::string got;
+    const bool whole = read_pcm(source.file(), c.offset, c.count, buffer,
+                                [&](std::span<std::uint8_t> d) { got.append(d.begin(), d.end()); });
+    EXPECT_EQ(whole, c.whole) << c.offset;
+    const auto from = std::min<std::uint64_t>(c.offset, data.size());
+    EXPECT_EQ(got, data.substr(from, c.count)) << c.offset;
+  }
 }
 
 }  // namespace
