@@ -18,11 +18,8 @@ void show_banner(Console& console) {
   console.text(msg::kBannerDate);
 }
 
-// Any other first letter selects nothing: the run ends as completed.
-void dispatch(Run& run, const std::string& command_word, const std::string& file_name) {
-  const Command* command = find_command(command_word);
-  if (command == nullptr) return;
-  command->handler(run, file_name, command_option(*command, command_word));
+void dispatch(Run& run, const Command& command, const std::string& command_word, const std::string& file_name) {
+  command.handler(run, file_name, command_option(command, command_word));
 }
 
 }  // namespace
@@ -41,6 +38,12 @@ int run_command(std::span<const std::string> arguments, Console& console) {
     show_usage(console);
     return 0;
   }
+  // A word that names no command is a mistake a script must notice.
+  const Command* command = find_command(arguments[0]);
+  if (command == nullptr) {
+    show_usage(console);
+    return 1;
+  }
   std::unique_ptr<Run> run;
   try {
     run = std::make_unique<Run>(console);
@@ -49,7 +52,7 @@ int run_command(std::span<const std::string> arguments, Console& console) {
     return 1;
   }
   try {
-    dispatch(*run, arguments[0], arguments[1]);
+    dispatch(*run, *command, arguments[0], arguments[1]);
   } catch (const FatalError& error) {
     print_error_line(console, error);
     return 1;

@@ -13,8 +13,10 @@ void show_usage(Console& console);
 
 // `arguments` are the command-line words after the program name: the
 // command word, the file name, and any further words (ignored). Returns the
-// exit status: 0 after a completed command, the usage text or an unknown
-// letter; 1 after a fatal error or when the work buffers cannot be had.
+// exit status: 0 after a completed command or the usage text for too few
+// words; 1 after a fatal error, a command word that names no command (with
+// the usage text), a failing standard output, or when the work buffers
+// cannot be had.
 int korvex_main(std::span<const std::string> arguments, Console& console);
 
 }  // namespace korvex

@@ -147,7 +147,7 @@ std::string link_lfi_list(FileReader& list, Linker& linker, Run& run) {
 std::string link_lzi_list(FileReader& list, Linker& linker, Run& run) {
   std::string bank_line;
   do {
-    if (read_text_line(list, bank_line, 81)) fatal_error(ERR_READ);
+    if (read_text_line(list, bank_line, kWholeLine)) fatal_error(ERR_READ);
   } while (bank_line.empty());
   const std::string bank_path = with_bank_extension(bank_line);
   std::string sample_name;

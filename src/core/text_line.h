@@ -20,6 +20,10 @@ class FileReader;
 // ERR_READ.
 bool read_text_line(FileReader& file, std::string& line, std::size_t limit);
 
+// No limit: list lines are read whole, whatever their length. A line of a
+// DOS-era list (80 characters or fewer) reads as with the old limit.
+inline constexpr std::size_t kWholeLine = static_cast<std::size_t>(-1);
+
 // The first line of `bytes` as read_text_line would read it from a file
 // that begins with them; `whole_file` says whether the file ends there.
 // nullopt when the bytes run out before the line is decided.

@@ -11,7 +11,7 @@ LfiLine parse_lfi_line(FileReader& list) {
   LfiLine out;
   std::string line;
   do {
-    if (read_text_line(list, line, 80)) return out;
+    if (read_text_line(list, line, kWholeLine)) return out;
   } while (line.empty() || line.front() != '#');
 
   const std::string_view text = std::string_view(line).substr(1);

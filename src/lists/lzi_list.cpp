@@ -64,7 +64,7 @@ LziLine parse_lzi_line(FileReader& list, std::string& sample_name, ToneUsedTable
   LziLine out;
   std::string line;
   do {
-    if (read_text_line(list, line, 80)) return out;
+    if (read_text_line(list, line, kWholeLine)) return out;
   } while (line.empty() || line.front() == ';');
   out.end = false;
 

@@ -96,6 +96,7 @@ ConsoleOptions console_options_from(const ConsoleEnvironment& env) {
     }
   }
   options.charset = *chosen;
+  if (options.charset == Charset::Utf8 && !env.terminal) options.color = false;
   return options;
 }
 
@@ -106,6 +107,7 @@ ConsoleOptions console_options_from_environment() {
   env.lc_ctype = get_env("LC_CTYPE");
   env.lang = get_env("LANG");
   env.no_color = get_env("NO_COLOR");
+  env.terminal = ::isatty(STDOUT_FILENO) == 1;
   return console_options_from(env);
 }
 
@@ -130,8 +132,21 @@ std::string encode_shift_jis(std::string_view utf8) {
   return out;
 }
 
+namespace {
+
+// Today's terminals: back to the terminal's own colours, whatever they are.
+std::string with_reset(std::string_view text) {
+  constexpr std::string_view kWhite = "\033[37m";
+  std::string out(text);
+  for (auto at = out.find(kWhite); at != std::string::npos; at = out.find(kWhite, at)) out.replace(at, kWhite.size(), "\033[0m");
+  return out;
+}
+
+}  // namespace
+
 void Console::text(std::string_view utf8) {
-  const std::string shown = options_.color ? std::string(utf8) : strip_colors(utf8);
+  std::string shown = options_.color ? std::string(utf8) : strip_colors(utf8);
+  if (options_.color && options_.charset == Charset::Utf8) shown = with_reset(shown);
   pending_ += options_.charset == Charset::Utf8 ? shown : encode_shift_jis(shown);
   const std::string out = std::exchange(pending_, {});
   emit(out);

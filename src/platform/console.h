@@ -18,13 +18,20 @@ struct ConsoleOptions {
 };
 
 // Reads KORVEX_CHARSET, LC_ALL, LC_CTYPE, LANG and NO_COLOR from the
-// environment. Locale names are looked at as plain strings, so the choice
-// does not depend on which locales the machine has installed.
+// environment, and whether standard output is a terminal. Locale names are
+// looked at as plain strings, so the choice does not depend on which
+// locales the machine has installed.
+//
+// The Shift-JIS console is the original's, escapes and all. The UTF-8
+// console is today's terminal: colour only when standard output is a
+// terminal, and "back to normal" as a reset (ESC[0m), not as white. NO_COLOR
+// drops the colour on both.
 ConsoleOptions console_options_from_environment();
 
 // The same decision over given values, for tests (nullopt = variable unset).
 struct ConsoleEnvironment {
   std::optional<std::string> korvex_charset, lc_all, lc_ctype, lang, no_color;
+  bool terminal = false;
 };
 ConsoleOptions console_options_from(const ConsoleEnvironment& env);
 

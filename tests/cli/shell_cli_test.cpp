@@ -25,18 +25,21 @@ TEST(Shell, UsageWithoutFileName) {
   EXPECT_TRUE(box.files().empty());
 }
 
-TEST(Shell, OtherLettersRunNothing) {
+// A word that names no command (a typo, the arguments swapped) shows the
+// usage text and fails, so that a script notices.
+TEST(Shell, UnknownCommandWords) {
   Sandbox box;
   box.write("X.PZI", "x");
-  for (const auto& word : {"X", "", "1", "Z"}) {
-    const auto r = box.run({word, "X.PZI"});
-    expect_console(r, banner(), 0);
+  box.write("SONG.LFI", "#SONG\n");
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"X", "X.PZI"}, {"", "X.PZI"}, {"1", "X.PZI"}, {"Z", "X.PZI"}, {"K", "SONG"}, {"SONG", "L"}}) {
+    expect_console(box.run(args), banner() + kUsage, 1);
   }
 }
 
 TEST(Shell, ThirdArgumentIgnored) {
   Sandbox box;
-  expect_console(box.run({"X", "A", "B", "C"}), banner(), 0);
+  expect_console(box.run({"X", "A", "B", "C"}), banner() + kUsage, 1);
   // With a real command the second argument is the file, whatever follows.
   box.write("A.PZI", pzi_bank({{1, {0, 0, NL, NL, 8000}}}));
   box.write("B.PZI", pzi_bank({{2, {0, 0, NL, NL, 11030}}}));
@@ -46,26 +49,39 @@ TEST(Shell, ThirdArgumentIgnored) {
   EXPECT_FALSE(box.exists("B.LZI"));
 }
 
-TEST(Shell, Utf8AndNoColorOnRequest) {
+// Colour on both consoles: the Shift-JIS console keeps the original bytes,
+// escapes and all, into pipes too; the UTF-8 console colours only a
+// terminal and ends a colour with a reset. NO_COLOR drops them everywhere.
+TEST(Shell, ColourForEachConsole) {
   Sandbox box;
-  const std::string expected_error = "\n\033[31mError:\033[37mファイルオープンができません。:NONE.PZI\n";
   const std::string opening = "NONE.PZI    をオープンします。\n";
-
-  auto r = box.run({"I", "NONE"}, {{"KORVEX_CHARSET", "UTF-8"}});
-  EXPECT_EQ(r.out, banner() + opening + expected_error);
-  EXPECT_EQ(r.status, 1);
-
-  r = box.run({"I", "NONE"}, {{"LANG", "ja_JP.utf8"}});
-  EXPECT_EQ(r.out, banner() + opening + expected_error);
-
-  r = box.run({"I", "NONE"}, {{"LANG", "ja_JP.utf8"}, {"LC_ALL", "C"}});
-  expect_console(r, banner() + opening + expected_error, 1);
-
-  r = box.run({"I", "NONE"}, {{"NO_COLOR", "1"}, {"KORVEX_CHARSET", "utf8"}});
-  EXPECT_EQ(r.out, banner() + opening + "\nError:ファイルオープンができません。:NONE.PZI\n");
-
-  r = box.run({}, {{"NO_COLOR", "1"}});
-  EXPECT_EQ(r.out, banner() + "\nusage : KORVEX {command} {Filename}\n" + kUsage.substr(kUsage.find("command L")));
+  const std::string message = "ファイルオープンができません。:NONE.PZI\n";
+  const std::string original = "\n\033[31mError:\033[37m" + message;
+  struct Case {
+    Env env;
+    bool terminal;
+    std::string expected;  // UTF-8; encoded as Shift-JIS when `sjis`
+    bool sjis;
+  };
+  const std::vector<Case> cases = {
+      {{}, false, banner() + opening + original, true},
+      {{}, true, banner() + opening + original, true},
+      {{{"LC_ALL", "C"}, {"LANG", "ja_JP.utf8"}}, false, banner() + opening + original, true},
+      {{{"KORVEX_CHARSET", "UTF-8"}}, false, banner() + opening + "\nError:" + message, false},
+      {{{"LANG", "ja_JP.utf8"}}, false, banner() + opening + "\nError:" + message, false},
+      {{{"KORVEX_CHARSET", "utf8"}}, true, banner() + opening + "\n\033[31mError:\033[0m" + message, false},
+      {{{"LANG", "C.UTF-8"}}, true, banner() + opening + "\n\033[31mError:\033[0m" + message, false},
+      {{{"NO_COLOR", "1"}}, false, banner() + opening + "\nError:" + message, true},
+      {{{"NO_COLOR", "1"}, {"KORVEX_CHARSET", "utf8"}}, true, banner() + opening + "\nError:" + message, false},
+  };
+  for (const auto& c : cases) {
+    const auto r = c.terminal ? box.run_in_terminal({"I", "NONE"}, c.env) : box.run({"I", "NONE"}, c.env);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, c.sjis ? sjis(c.expected) : c.expected) << c.env.size() << " terminal " << c.terminal;
+  }
+  const auto r = box.run({}, {{"NO_COLOR", "1"}});
+  EXPECT_EQ(r.out, sjis(banner()) + "\nusage : KORVEX {command} {Filename}\n" + kUsage.substr(kUsage.find("command L")));
 }
 
 // File names are outside bytes: both consoles show them as they are,
@@ -83,8 +99,9 @@ TEST(Shell, FileNamesAreNotReencoded) {
     const auto sjis_run = box.run({"I", name});
     EXPECT_EQ(sjis_run.out, sjis(banner()) + field + sjis("をオープンします。\n") + sjis(tail) +
                                 sjis("ファイルオープンができません。:") + name + ".PZI\n");
-    const auto utf8_run = box.run({"I", name}, {{"KORVEX_CHARSET", "utf-8"}});
-    EXPECT_EQ(utf8_run.out, banner() + field + "をオープンします。\n" + tail + "ファイルオープンができません。:" + name + ".PZI\n");
+    const auto utf8_run = box.run_in_terminal({"I", name}, {{"KORVEX_CHARSET", "utf-8"}});
+    EXPECT_EQ(utf8_run.out, banner() + field + "をオープンします。\n\n\033[31mError:\033[0m" +
+                                "ファイルオープンができません。:" + name + ".PZI\n");
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <iconv.h>
+#include <pty.h>
+#include <termios.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -114,6 +116,46 @@ RunResult Sandbox::run_signalled(const std::vector<std::string>& args, std::chro
   std::vector<std::string> argv{KORVEX_BINARY};
   argv.insert(argv.end(), args.begin(), args.end());
   return execute(argv, {}, {}, "", std::make_pair(delay, signal_number));
+}
+
+RunResult Sandbox::run_in_terminal(const std::vector<std::string>& args, const Env& env) const {
+  std::vector<std::string> argv_strings{KORVEX_BINARY};
+  argv_strings.insert(argv_strings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& s : argv_strings) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> env_strings;
+  for (const auto& [k, v] : env) env_strings.push_back(k + "=" + v);
+  std::vector<char*> envp;
+  for (auto& s : env_strings) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  char err_templ[] = "/tmp/korvex-err-XXXXXX";
+  const int err_fd = ::mkstemp(err_templ);
+  struct termios raw {};
+  ::cfmakeraw(&raw);
+  int master = -1;
+  const pid_t pid = ::forkpty(&master, nullptr, &raw, nullptr);
+  if (pid == 0) {
+    ::dup2(err_fd, 2);
+    if (::chdir(root_.c_str()) != 0) ::_exit(126);
+    ::execve(argv[0], argv.data(), envp.data());
+    ::_exit(127);
+  }
+  RunResult result;
+  char buffer[4096];
+  while (true) {
+    const ssize_t n = ::read(master, buffer, sizeof buffer);
+    if (n <= 0) break;  // EIO once the child has closed the terminal
+    result.out.append(buffer, static_cast<std::size_t>(n));
+  }
+  int wstatus = 0;
+  ::waitpid(pid, &wstatus, 0);
+  ::close(master);
+  if (WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
+  ::close(err_fd);
+  result.err = slurp(err_templ);
+  ::unlink(err_templ);
+  return result;
 }
 
 RunResult Sandbox::execute(const std::vector<std::string>& argv_strings, const Env& env,

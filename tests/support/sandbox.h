@@ -54,6 +54,10 @@ class Sandbox {
   RunResult run_signalled(const std::vector<std::string>& args, std::chrono::microseconds delay,
                           int signal_number) const;
 
+  // Runs korvex with `args` with its standard output on a pseudo-terminal
+  // (raw, so the bytes come back as written); stderr is captured apart.
+  RunResult run_in_terminal(const std::vector<std::string>& args, const Env& env = {}) const;
+
   // The files that a run added: all files now, less those in `before`.
   std::set<std::string> added_since(const std::map<std::string, std::string>& before) const;
 

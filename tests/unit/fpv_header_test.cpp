@@ -12,7 +12,7 @@
 namespace korvex {
 namespace {
 
-std::string warning(std::string_view text) { return "\033[33mWarning:\033[37m" + std::string(text) + "\n"; }
+std::string warning(std::string_view text) { return "Warning:" + std::string(text) + "\n"; }
 
 struct BuildCase {
   ToneEntry tone;
@@ -31,7 +31,7 @@ TEST(BuildFpvHeader, Fields) {
       {{0, 10, 1, 2, 0}, {0x02, 0x00, 0x01, 0x00, 0x00, 0x03, 0x00, 0x00, 0xFF, 0xFF}, true},
   };
   for (const auto& c : cases) {
-    StringConsole console(ConsoleOptions{Charset::Utf8, true});
+    StringConsole console(ConsoleOptions{Charset::Utf8, false});
     std::vector<std::uint8_t> h(kFpvHeaderBytes, 0);
     build_fpv_header(h, c.tone, console);
     EXPECT_EQ(std::vector<std::uint8_t>(h.begin() + 6, h.begin() + 16), c.bytes_6_to_15) << c.tone.rate;
@@ -84,7 +84,7 @@ TEST(ReadSampleHeader, RawAndFpv) {
   };
   for (const auto& c : cases) {
     test::ByteFile f(c.file);
-    StringConsole console(ConsoleOptions{Charset::Utf8, true});
+    StringConsole console(ConsoleOptions{Charset::Utf8, false});
     std::vector<std::uint8_t> buffer(4096);
     EXPECT_EQ(read_sample_header(f.file(), "S", c.list_kind, buffer, console), c.expected) << c.file.size();
     EXPECT_EQ(console.output(), c.console);

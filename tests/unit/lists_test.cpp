@@ -19,7 +19,8 @@ struct LfiCase {
 
 TEST(LfiList, Lines) {
   using R = LfiLine::Result;
-  const std::string long_line = "#" + std::string(79, 'a') + "X#B.PC8,8000";
+  // Past column 80 the line goes on: the rate there counts.
+  const std::string long_line = "#" + std::string(75, 'a') + "/KICK01.WAV,16000\n#B.PC8,8000\n";
   const std::vector<LfiCase> cases = {
       {"#MYBANK\r\n#PIANO.PC8,16540\r\n", {{R::NameOnly, "MYBANK"}, {R::WithNumbers, "PIANO.PC8", 16540, NG, NG}}},
       {"#HIT.FPV,8270,$100,$1FF\n#HIT.FPV,,$100\n#BASS\n",
@@ -32,7 +33,8 @@ TEST(LfiList, Lines) {
        {{R::WithNumbers, "A", 1, NG, 0xFFFFFFFF}, {R::WithNumbers, "A", 1, NG, 0xFFFFFFFF}}},
       {"#A,1,2,3,4\n", {{R::WithNumbers, "A", 1, 2, 3}}},
       {"#A, 7, $10\n", {{R::WithNumbers, "A", 7, 0, NG}}},  // a blank before '$' reads as 0
-      {long_line, {{R::NameOnly, std::string(79, 'a')}, {R::WithNumbers, "B.PC8", 8000, NG, NG}}},
+      {long_line,
+       {{R::WithNumbers, std::string(75, 'a') + "/KICK01.WAV", 16000, NG, NG}, {R::WithNumbers, "B.PC8", 8000, NG, NG}}},
       {"no bank line\n", {}},
   };
   for (const auto& c : cases) {
@@ -135,16 +137,24 @@ TEST(LziList, Faults) {
   }
 }
 
-TEST(LziList, LongLineRemainderIsALineOfItsOwn) {
-  const std::string line = "1= A" + std::string(76, ' ') + "X2= B";
-  test::ByteFile f(line + "\n");
+// A line longer than a DOS list's 80 characters is read whole: its name and
+// its numbers past column 80 all count, and nothing of it becomes a line of
+// its own.
+TEST(LziList, LongLinesAreReadWhole) {
+  const std::string dir(70, 'd');
+  test::ByteFile f("1= /PN /R16000 /L$10 $20 " + dir + "\\KICK01.WAV\n2= /R8000 X.PC8\n");
   FileReader reader(f.file());
   ToneUsedTable used{};
   std::string name;
-  EXPECT_EQ(parse_lzi_line(reader, name, used).tone, 1);
-  EXPECT_EQ(name, "A" + std::string(76, ' '));
-  EXPECT_EQ(parse_lzi_line(reader, name, used).tone, 2);
-  EXPECT_EQ(name, "B");
+  const LziLine first = parse_lzi_line(reader, name, used);
+  EXPECT_EQ(first.tone, 1);
+  EXPECT_EQ(first.rate, 16000);
+  EXPECT_EQ(first.loop_end, 0x20u);
+  EXPECT_EQ(name, dir + "\\KICK01.WAV");
+  const LziLine second = parse_lzi_line(reader, name, used);
+  EXPECT_EQ(second.tone, 2);
+  EXPECT_EQ(name, "X.PC8");
+  EXPECT_TRUE(parse_lzi_line(reader, name, used).end);
 }
 
 }  // namespace

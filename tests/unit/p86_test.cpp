@@ -74,9 +74,9 @@ TEST(P86ToPzi, OtherLayoutsKeepTheirOwnData) {
 }
 
 TEST(P86ToPzi, StartInsideHeaderAndHighSlots) {
-  StringConsole console(ConsoleOptions{Charset::Utf8, true});
+  StringConsole console(ConsoleOptions{Charset::Utf8, false});
   p86_to_pzi_entries(p86_of({{0, {1552, 1}}, {128, {1553, 5}}, {255, {1558, 5}}}), console);
-  EXPECT_EQ(console.output(), "\033[33mWarning:\033[37m" + std::string(msg::kP86HighTonesDropped) + "\n");
+  EXPECT_EQ(console.output(), "Warning:" + std::string(msg::kP86HighTonesDropped) + "\n");
 
   const auto error = test::fatal_error_of([&] { p86_to_pzi_entries(p86_of({{3, {1551, 1}}, {4, {0, 0}}}), console); });
   ASSERT_TRUE(error);
