@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/characters.h"
 #include "platform/env.h"
 
 namespace korvex {
@@ -26,10 +27,11 @@ PathParts split_path(std::string_view path) {
   std::string_view name = final_component;
   if (dot != std::string_view::npos && !dots_only) {
     parts.has_extension = true;
-    parts.extension = std::string(final_component.substr(dot).substr(0, 4));
+    const std::string_view extension = final_component.substr(dot);
+    parts.extension = std::string(extension.substr(0, character_prefix(extension, 4)));
     name = final_component.substr(0, dot);
   }
-  parts.name = std::string(name.substr(0, 8));
+  parts.name = std::string(name.substr(0, character_prefix(name, 8)));
   return parts;
 }
 

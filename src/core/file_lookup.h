@@ -22,6 +22,7 @@ struct PathParts {
 
 // Leading blanks are skipped; '\' and '/' separate directories; "." and ".."
 // have no extension; a name ending in '.' has the lone dot as extension.
+// The name is cut to 8 bytes and the extension to 4, between characters.
 PathParts split_path(std::string_view path);
 
 // Whether the path's extension (as split_path cuts it) is `extension`,

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "platform/characters.h"
 #include "platform/env.h"
 
 namespace korvex {
@@ -154,10 +155,21 @@ void Console::text(std::string_view utf8) {
 
 void Console::bytes(std::string_view raw) { pending_.append(raw); }
 
+// Twelve columns, cut between characters. On the UTF-8 console a UTF-8
+// name fills them by what it shows (a wide character takes two); otherwise
+// by its bytes, as the original's "%-12.12s", which for Shift-JIS is the
+// same.
 void Console::field12(std::string_view raw) {
-  const std::size_t start = pending_.size();
-  pending_.append(raw.substr(0, 12));
-  pending_.resize(start + 12, ' ');
+  constexpr std::size_t kColumns = 12;
+  if (options_.charset == Charset::Utf8 && is_valid_utf8(raw)) {
+    const std::string_view shown = raw.substr(0, column_prefix(raw, kColumns));
+    pending_.append(shown);
+    pending_.append(kColumns - display_columns(shown), ' ');
+    return;
+  }
+  const std::string_view shown = raw.substr(0, character_prefix(raw, kColumns));
+  pending_.append(shown);
+  pending_.append(kColumns - shown.size(), ' ');
 }
 
 // Every text goes out at once, so that progress (the dots of a link) shows

@@ -85,23 +85,47 @@ TEST(Shell, ColourForEachConsole) {
 }
 
 // File names are outside bytes: both consoles show them as they are,
-// whatever encoding they are in, while the fixed texts are encoded.
-TEST(Shell, FileNamesAreNotReencoded) {
+// whatever encoding they are in, while the fixed texts are encoded. The
+// 8-byte cut of a name and the 12-column field never split a character: a
+// name in valid UTF-8 is cut between UTF-8 characters, any other between
+// Shift-JIS characters; on the UTF-8 console a UTF-8 name fills its field by
+// display columns.
+TEST(Shell, FileNamesKeepTheirCharacters) {
   Sandbox box;
-  const std::vector<std::string> names = {
-      "\x83\x65\x83\x58\x83\x67",  // Shift-JIS
-      "\xE9\x9F\xB3",              // UTF-8
+  struct Case {
+    std::string typed, shown;             // the name typed, and its display name
+    std::size_t sjis_pad, utf8_pad;      // blanks behind it in each console's field
   };
-  for (const auto& name : names) {
-    std::string field = name + ".PZI";
-    field.resize(12, ' ');
+  const std::vector<Case> cases = {
+      {"\x83\x65\x83\x58\x83\x67", "\x83\x65\x83\x58\x83\x67.PZI", 2, 2},  // Shift-JIS, whole
+      {"\xE9\x9F\xB3", "\xE9\x9F\xB3.PZI", 5, 6},                      // UTF-8, one wide character
+      {"Aドラム", "Aドラ.PZI", 1, 3},                                     // UTF-8: 10 bytes, cut to 7
+      {"ABC\x83\x68\x83\x89\x83\x80", "ABC\x83\x68\x83\x89.PZI", 1, 1},  // Shift-JIS: 9 bytes, cut to 7
+      {"ABCDEFGHIJ", "ABCDEFGH.PZI", 0, 0},                             // ASCII, as ever
+  };
+  for (const auto& c : cases) {
     const std::string tail = "\n\033[31mError:\033[37m";
-    const auto sjis_run = box.run({"I", name});
-    EXPECT_EQ(sjis_run.out, sjis(banner()) + field + sjis("をオープンします。\n") + sjis(tail) +
-                                sjis("ファイルオープンができません。:") + name + ".PZI\n");
-    const auto utf8_run = box.run_in_terminal({"I", name}, {{"KORVEX_CHARSET", "utf-8"}});
-    EXPECT_EQ(utf8_run.out, banner() + field + "をオープンします。\n\n\033[31mError:\033[0m" +
-                                "ファイルオープンができません。:" + name + ".PZI\n");
+    const auto sjis_run = box.run({"I", c.typed});
+    EXPECT_EQ(sjis_run.out, sjis(banner()) + c.shown + std::string(c.sjis_pad, ' ') + sjis("をオープンします。\n") +
+                                sjis(tail) + sjis("ファイルオープンができません。:") + c.shown + "\n")
+        << c.shown;
+    const auto utf8_run = box.run_in_terminal({"I", c.typed}, {{"KORVEX_CHARSET", "utf-8"}});
+    EXPECT_EQ(utf8_run.out, banner() + c.shown + std::string(c.utf8_pad, ' ') + "をオープンします。\n\n\033[31mError:\033[0m" +
+                                "ファイルオープンができません。:" + c.shown + "\n")
+        << c.shown;
+  }
+}
+
+// The definition file of a bank whose name the cut shortens is named by
+// whole characters, and so is the bank its first line names.
+TEST(Shell, DefinitionFileNamesAreWholeCharacters) {
+  for (const auto& [name, cut] : {std::pair<std::string, std::string>{"Aドラム", "Aドラ"},
+                                  {"ABC\x83\x68\x83\x89\x83\x80", "ABC\x83\x68\x83\x89"}}) {
+    Sandbox box;
+    box.write(name + ".PZI", pzi_bank({{0, {0, 0, NL, NL, 8000}}}));
+    const auto r = box.run({"IZ", name}, {{"KORVEX_CHARSET", "utf-8"}});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(box.read(cut + ".LZI"), cut + ".PZI\r\n0=\t/PN /R8000\t\t\t\tTEMP_000.PC8\r\n");
   }
 }
 

@@ -1,0 +1,118 @@
+#include "platform/characters.h"
+
+#include <array>
+#include <utility>
+
+namespace korvex {
+namespace {
+
+// The length of the UTF-8 sequence at `i`, or 0 when none starts there.
+std::size_t utf8_length(std::string_view s, std::size_t i) {
+  const auto lead = static_cast<unsigned char>(s[i]);
+  std::size_t n = 0;
+  char32_t min = 0;
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    n = 2;
+    min = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    n = 3;
+    min = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    n = 4;
+    min = 0x10000;
+  } else {
+    return 0;
+  }
+  if (i + n > s.size()) return 0;
+  char32_t cp = lead & (0xFF >> (n + 1));
+  for (std::size_t k = 1; k < n; ++k) {
+    const auto c = static_cast<unsigned char>(s[i + k]);
+    if ((c & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (c & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return n;
+}
+
+char32_t code_point(std::string_view s, std::size_t i, std::size_t n) {
+  const auto lead = static_cast<unsigned char>(s[i]);
+  if (n == 1) return lead;
+  char32_t cp = lead & (0xFF >> (n + 1));
+  for (std::size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+  return cp;
+}
+
+bool is_sjis_lead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+
+// East Asian Wide and Fullwidth characters.
+constexpr std::array<std::pair<char32_t, char32_t>, 15> kWide = {{
+    {0x1100, 0x115F}, {0x2E80, 0x303E}, {0x3041, 0x33FF}, {0x3400, 0x4DBF}, {0x4E00, 0x9FFF},
+    {0xA000, 0xA4CF}, {0xAC00, 0xD7A3}, {0xF900, 0xFAFF}, {0xFE30, 0xFE4F}, {0xFF00, 0xFF60},
+    {0xFFE0, 0xFFE6}, {0x1F300, 0x1F64F}, {0x1F900, 0x1F9FF}, {0x20000, 0x2FFFD}, {0x30000, 0x3FFFD},
+}};
+
+std::size_t columns_of(char32_t cp) {
+  for (const auto& [first, last] : kWide) {
+    if (cp >= first && cp <= last) return 2;
+  }
+  return 1;
+}
+
+}  // namespace
+
+bool is_valid_utf8(std::string_view bytes) {
+  for (std::size_t i = 0; i < bytes.size();) {
+    const std::size_t n = utf8_length(bytes, i);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
+
+std::size_t character_prefix(std::string_view bytes, std::size_t max_bytes) {
+  if (bytes.size() <= max_bytes) return bytes.size();
+  const bool utf8 = is_valid_utf8(bytes);
+  std::size_t end = 0;
+  while (end < bytes.size()) {
+    std::size_t n = 1;
+    if (utf8) {
+      n = utf8_length(bytes, end);
+    } else if (is_sjis_lead(static_cast<unsigned char>(bytes[end])) && end + 1 < bytes.size()) {
+      n = 2;
+    }
+    if (end + n > max_bytes) break;
+    end += n;
+  }
+  return end;
+}
+
+std::size_t display_columns(std::string_view utf8) {
+  std::size_t columns = 0;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const std::size_t n = utf8_length(utf8, i);
+    if (n == 0) {
+      ++columns;
+      ++i;
+      continue;
+    }
+    columns += columns_of(code_point(utf8, i, n));
+    i += n;
+  }
+  return columns;
+}
+
+std::size_t column_prefix(std::string_view utf8, std::size_t columns) {
+  std::size_t used = 0;
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    const std::size_t n = std::max<std::size_t>(utf8_length(utf8, i), 1);
+    const std::size_t width = utf8_length(utf8, i) == 0 ? 1 : columns_of(code_point(utf8, i, n));
+    if (used + width > columns) break;
+    used += width;
+    i += n;
+  }
+  return i;
+}
+
+}  // namespace korvex
