@@ -213,6 +213,32 @@ TEST(Link, BankThatIsAnInputIsRefused) {
   EXPECT_EQ(fresh.read("B.FPV"), pzi_bank({{0, {0, static_cast<std::uint32_t>(kC.size()), NL, NL, 16540}}}, flipped(kC)));
 }
 
+// Lines longer than a DOS list's 80 characters: the names and numbers past
+// column 80 count, and no remainder becomes a line of its own.
+TEST(Link, LongListLines) {
+  const std::string dir = std::string(40, 'd') + "/" + std::string(30, 'e');
+  struct Case {
+    std::string list_name, list;
+    std::uint16_t rate;
+  };
+  const std::vector<Case> cases = {
+      {"S.LFI", "#OUT\n#" + dir + "/KICK01.PC8,16000,$10,$20\n", 16000},
+      {"S.LZI", "OUT\n0= /PN /R16000 /L$10 $20 " + std::string(40, 'd') + "\\" + std::string(30, 'e') +
+                    "\\KICK01.PC8\n",
+       16000},
+  };
+  for (const auto& c : cases) {
+    Sandbox box;
+    box.write(dir + "/KICK01.PC8", kA);
+    box.write(dir + "/KICK01.P", "the file an 80-character cut would name");
+    box.write(c.list_name, c.list);
+    ASSERT_GT(c.list.find('\n', 5), 80u);
+    expect_console(box.run({"L", c.list_name}),
+                   banner() + kBuilding + ".\n" + create_line("OUT.PZI") + link_line("KICK01.PC8") + kDone, 0);
+    EXPECT_EQ(box.read("OUT.PZI"), pzi_bank({{0, {0, 300, 0x10, 0x20, c.rate}}}, flipped(kA))) << c.list_name;
+  }
+}
+
 TEST(Link, BundledExamplesGiveTheBundledBank) {
   Sandbox box;
   for (const auto& entry : std::filesystem::directory_iterator(KORVEX_SOURCE_DIR "/examples")) {

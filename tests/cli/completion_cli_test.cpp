@@ -1,0 +1,46 @@
+// The bash completion: the command words, and after each word the files it
+// reads.
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "support/sandbox.h"
+
+namespace korvex::test {
+namespace {
+
+// What the completion offers for `words` (the last one being completed).
+std::string complete(const Sandbox& box, const std::string& words) {
+  const std::string script = std::string("source '") + KORVEX_SOURCE_DIR + "/packaging/korvex.bash-completion'\n" +
+                             "COMP_WORDS=(korvex " + words + ")\n" + "COMP_CWORD=$((${#COMP_WORDS[@]} - 1))\n" +
+                             "_korvex\nprintf '%s\\n' \"${COMPREPLY[@]}\" | LC_ALL=C sort\n";
+  const std::filesystem::path file = box.path().parent_path() / (box.path().filename().string() + ".sh");
+  std::ofstream(file) << script;
+  const auto out = box.run_shell("bash '" + file.string() + "'").out;
+  std::filesystem::remove(file);
+  return out;
+}
+
+TEST(Completion, WordsAndTheFilesEachReads) {
+  Sandbox box;
+  for (const auto& name : {"A.LFI", "b.lzi", "C.PZI", "d.pzi", "E.P86", "F.PC8", "G.TXT"}) box.write(name, "x");
+  box.mkdir("sub");
+  struct Case {
+    std::string words, offered;
+  };
+  const std::vector<Case> cases = {
+      {"''", "C\nCZ\nI\nIA\nIP\nIQ\nIZ\nL\nLA\nLP\nLQ\nU\nUF\nUW\n"},
+      {"U", "U\nUF\nUW\n"},
+      {"L ''", "A.LFI\nb.lzi\nsub\n"},
+      {"lp ''", "A.LFI\nb.lzi\nsub\n"},
+      {"IZ ''", "C.PZI\nd.pzi\nsub\n"},
+      {"UF ''", "C.PZI\nd.pzi\nsub\n"},
+      {"C ''", "E.P86\nsub\n"},
+      {"CZ ''", "C.PZI\nd.pzi\nsub\n"},
+      {"X ''", "\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(complete(box, c.words), c.offered) << c.words;
+}
+
+}  // namespace
+}  // namespace korvex::test
