@@ -37,7 +37,7 @@ bool bind(const SharedLibrary& library, const char* name, Function& function) {
 
 // nullptr when the library is not installed or lacks a function.
 const Sndfile* sndfile_library() {
-  static const std::optional<SharedLibrary> library = SharedLibrary::open("libsndfile.so.1");
+  static const std::optional<SharedLibrary> library = SharedLibrary::open("sndfile", 1);
   static const std::optional<Sndfile> functions = []() -> std::optional<Sndfile> {
     if (!library) return std::nullopt;
     Sndfile f;

@@ -2,9 +2,6 @@
 
 #include <array>
 #include <utility>
-#include <unistd.h>
-
-#include <cerrno>
 
 #include "platform/characters.h"
 #include "platform/env.h"
@@ -108,7 +105,7 @@ ConsoleOptions console_options_from_environment() {
   env.lc_ctype = get_env("LC_CTYPE");
   env.lang = get_env("LANG");
   env.no_color = get_env("NO_COLOR");
-  env.terminal = ::isatty(STDOUT_FILENO) == 1;
+  env.terminal = stdout_is_terminal();
   return console_options_from(env);
 }
 
@@ -170,18 +167,6 @@ void Console::field12(std::string_view raw) {
   const std::string_view shown = raw.substr(0, character_prefix(raw, kColumns));
   pending_.append(shown);
   pending_.append(kColumns - shown.size(), ' ');
-}
-
-// Every text goes out at once, so that progress (the dots of a link) shows
-// as it happens.
-void StdoutConsole::emit(std::string_view encoded) {
-  std::size_t done = 0;
-  while (done < encoded.size()) {
-    const ssize_t n = ::write(STDOUT_FILENO, encoded.data() + done, encoded.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) throw ConsoleWriteFailed{};
-    done += static_cast<std::size_t>(n);
-  }
 }
 
 }  // namespace korvex

@@ -28,6 +28,9 @@ struct ConsoleOptions {
 // drops the colour on both.
 ConsoleOptions console_options_from_environment();
 
+// Whether standard output is a terminal (a console window on Windows).
+bool stdout_is_terminal();
+
 // The same decision over given values, for tests (nullopt = variable unset).
 struct ConsoleEnvironment {
   std::optional<std::string> korvex_charset, lc_all, lc_ctype, lang, no_color;

@@ -62,9 +62,9 @@ class File {
   // are refused like a missing file. `cache`, when given, keeps what the
   // case-insensitive match learns for the next look-ups of the run.
   static std::optional<File> open_read(std::string_view path, DirectoryCache* cache = nullptr);
-  // Takes an open descriptor over; nullopt (and the descriptor closed)
-  // when it cannot be examined.
-  static std::optional<File> adopt(int fd);
+  // Takes an open descriptor (a HANDLE on Windows) over; nullopt, and the
+  // descriptor closed, when it cannot be examined.
+  static std::optional<File> adopt(std::intptr_t handle);
   // The file that an output named `path` would replace, if there is one: a
   // symlink there is itself what is replaced.
   static std::optional<FileId> existing_output(std::string_view path);
@@ -96,8 +96,9 @@ class File {
   bool close();
 
  private:
-  File(int fd, FileId id, std::uint64_t size) : fd_(fd), id_(id), size_at_open_(size) {}
-  int fd_ = -1;
+  File(std::intptr_t handle, FileId id, std::uint64_t size) : handle_(handle), id_(id), size_at_open_(size) {}
+  int fd() const { return static_cast<int>(handle_); }
+  std::intptr_t handle_ = -1;  // a descriptor, or a HANDLE on Windows
   FileId id_;
   std::uint64_t size_at_open_ = 0;
 };

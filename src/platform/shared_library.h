@@ -9,8 +9,10 @@ namespace korvex {
 
 class SharedLibrary {
  public:
-  // nullopt when the library cannot be loaded.
-  static std::optional<SharedLibrary> open(const std::string& name);
+  // Version `version` of library `name` as the system names it
+  // ("libNAME.so.VERSION", "libNAME-VERSION.dll"); nullopt when it cannot be
+  // loaded.
+  static std::optional<SharedLibrary> open(const std::string& name, int version);
 
   SharedLibrary(SharedLibrary&& other) noexcept;
   SharedLibrary& operator=(SharedLibrary&&) = delete;

@@ -134,14 +134,6 @@ std::optional<std::string> DirectoryCache::case_variant(const std::string& dir, 
   return found->second;
 }
 
-bool DirectoryCache::known_missing(std::string_view path) const {
-  if (missing_.empty()) return false;
-  for (std::size_t end = path.find('/', 1); end != std::string_view::npos; end = path.find('/', end + 1)) {
-    if (missing_.find(path.substr(0, end)) != missing_.end()) return true;
-  }
-  return missing_.find(path) != missing_.end();
-}
-
 std::optional<File> File::open_read(std::string_view dos_path, DirectoryCache* cache) {
   const std::string path = native_path(dos_path);
   if (path.empty() || (cache != nullptr && cache->known_missing(path))) return std::nullopt;
@@ -155,7 +147,8 @@ std::optional<File> File::open_read(std::string_view dos_path, DirectoryCache* c
   return File(fd, id_of(st), static_cast<std::uint64_t>(st.st_size));
 }
 
-std::optional<File> File::adopt(int fd) {
+std::optional<File> File::adopt(std::intptr_t handle) {
+  const int fd = static_cast<int>(handle);
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
     ::close(fd);
@@ -179,25 +172,10 @@ std::optional<File> File::open_existing_output(std::string_view path) {
   return file;
 }
 
-File::File(File&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), id_(other.id_), size_at_open_(other.size_at_open_) {}
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    close();
-    fd_ = std::exchange(other.fd_, -1);
-    id_ = other.id_;
-    size_at_open_ = other.size_at_open_;
-  }
-  return *this;
-}
-
-File::~File() { close(); }
-
 std::optional<std::size_t> File::read(std::span<std::uint8_t> buffer) {
   std::size_t done = 0;
   while (done < buffer.size()) {
-    const ssize_t n = ::read(fd_, buffer.data() + done, buffer.size() - done);
+    const ssize_t n = ::read(fd(), buffer.data() + done, buffer.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       return std::nullopt;
@@ -211,7 +189,7 @@ std::optional<std::size_t> File::read(std::span<std::uint8_t> buffer) {
 bool File::write(std::span<const std::uint8_t> data) {
   std::size_t done = 0;
   while (done < data.size()) {
-    const ssize_t n = ::write(fd_, data.data() + done, data.size() - done);
+    const ssize_t n = ::write(fd(), data.data() + done, data.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -225,40 +203,31 @@ bool File::write(std::span<const std::uint8_t> data) {
 bool File::has_room(std::uint64_t size) const {
   if (size == 0) return true;
   struct statvfs fs {};
-  if (::fstatvfs(fd_, &fs) != 0 || fs.f_frsize == 0) return true;
+  if (::fstatvfs(fd(), &fs) != 0 || fs.f_frsize == 0) return true;
   const std::uint64_t free_blocks = geteuid() == 0 ? fs.f_bfree : fs.f_bavail;
   return free_blocks > 0 && free_blocks >= (size + fs.f_frsize - 1) / fs.f_frsize;
 }
 
 bool File::seek(std::uint64_t offset) {
-  return ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);
+  return ::lseek(fd(), static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);
 }
 
 std::optional<std::uint64_t> File::position() const {
-  const off_t at = ::lseek(fd_, 0, SEEK_CUR);
+  const off_t at = ::lseek(fd(), 0, SEEK_CUR);
   if (at < 0) return std::nullopt;
   return static_cast<std::uint64_t>(at);
 }
 
 std::optional<std::uint64_t> File::size() const {
   struct stat st {};
-  if (::fstat(fd_, &st) != 0) return std::nullopt;
+  if (::fstat(fd(), &st) != 0) return std::nullopt;
   return static_cast<std::uint64_t>(st.st_size);
 }
 
 bool File::close() {
-  if (fd_ < 0) return true;
-  const int fd = std::exchange(fd_, -1);
+  if (handle_ < 0) return true;
+  const int fd = static_cast<int>(std::exchange(handle_, -1));
   return ::close(fd) == 0;
-}
-
-bool FileReader::refill() {
-  if (failed_) return false;
-  const auto n = file_.read(buffer_);
-  if (!n) failed_ = true;
-  pos_ = 0;
-  len_ = n.value_or(0);
-  return len_ > 0;
 }
 
 }  // namespace korvex

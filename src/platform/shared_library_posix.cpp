@@ -6,8 +6,9 @@
 
 namespace korvex {
 
-std::optional<SharedLibrary> SharedLibrary::open(const std::string& name) {
-  void* handle = ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+std::optional<SharedLibrary> SharedLibrary::open(const std::string& name, int version) {
+  const std::string file = "lib" + name + ".so." + std::to_string(version);
+  void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) return std::nullopt;
   return SharedLibrary(handle);
 }
