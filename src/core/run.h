@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <new>
 #include <span>
@@ -26,14 +25,12 @@ class CopyBuffer {
  public:
   static constexpr std::size_t kAlignment = 4096;
   explicit CopyBuffer(std::size_t size)
-      : data_(static_cast<std::uint8_t*>(std::aligned_alloc(kAlignment, size))), size_(size) {
-    if (!data_) throw std::bad_alloc();
-  }
+      : data_(static_cast<std::uint8_t*>(::operator new(size, std::align_val_t{kAlignment}))), size_(size) {}
   operator std::span<std::uint8_t>() const { return {data_.get(), size_}; }
 
  private:
   struct Free {
-    void operator()(std::uint8_t* p) const { std::free(p); }
+    void operator()(std::uint8_t* p) const { ::operator delete(p, std::align_val_t{kAlignment}); }
   };
   std::unique_ptr<std::uint8_t, Free> data_;
   std::size_t size_;

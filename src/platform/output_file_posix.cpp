@@ -65,18 +65,6 @@ std::optional<OutputFile> OutputFile::create(std::string_view path) {
   return std::nullopt;
 }
 
-OutputFile::OutputFile(File file, std::string temporary, std::string target, int slot)
-    : file_(std::move(file)), temporary_(std::move(temporary)), target_(std::move(target)), slot_(slot) {}
-
-OutputFile::OutputFile(OutputFile&& other) noexcept
-    : file_(std::move(other.file_)),
-      temporary_(std::exchange(other.temporary_, {})),
-      target_(std::move(other.target_)),
-      slot_(std::exchange(other.slot_, -1)),
-      replaced_(other.replaced_) {}
-
-OutputFile::~OutputFile() { discard(); }
-
 void OutputFile::discard() {
   if (temporary_.empty()) return;
   file_.close();

@@ -72,6 +72,11 @@ class Sandbox {
 // The CP932 bytes of UTF-8 text, by the system's converter: an oracle
 // independent of the tool's own table.
 std::string sjis(std::string_view utf8);
+// The system's converter both ways (iconv, or the Windows code page 932).
+std::string to_code_page_932(std::string_view utf8);
+std::string from_code_page_932(std::string_view bytes);
+// The bytes of a file.
+std::string slurp(const std::filesystem::path& p);
 
 // "Korvex ..." banner lines as UTF-8.
 std::string banner();

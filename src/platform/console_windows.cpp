@@ -1,0 +1,86 @@
+// Standard output on Windows. Redirected (a file, a pipe) it takes the
+// bytes exactly as on any system. A console window is given text instead:
+// the bytes read as UTF-8 when they are valid UTF-8 and as Shift-JIS
+// otherwise, written with WriteConsoleW, so Japanese shows whatever the
+// console's code page; the colour escapes are understood by the console
+// (virtual-terminal mode) or turned into text attributes where it has none.
+#include <windows.h>
+
+#include <string>
+
+#include "platform/characters.h"
+#include "platform/console.h"
+
+namespace korvex {
+namespace {
+
+HANDLE standard_output() { return GetStdHandle(STD_OUTPUT_HANDLE); }
+
+std::wstring console_text(std::string_view bytes) {
+  const UINT code_page = is_valid_utf8(bytes) ? CP_UTF8 : 932;
+  const int n = MultiByteToWideChar(code_page, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(code_page, 0, bytes.data(), static_cast<int>(bytes.size()), wide.data(), n);
+  return wide;
+}
+
+void write_console(HANDLE out, std::wstring_view text) {
+  if (text.empty()) return;
+  DWORD written = 0;
+  if (!WriteConsoleW(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr)) throw ConsoleWriteFailed{};
+}
+
+// The attributes for the four colours of the tool's texts; "back to
+// normal" is what the console had at start.
+WORD attributes_for(std::wstring_view escape, WORD normal) {
+  const WORD background = normal & 0xF0;
+  if (escape == L"\033[31m") return background | FOREGROUND_RED | FOREGROUND_INTENSITY;
+  if (escape == L"\033[33m") return background | FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_INTENSITY;
+  if (escape == L"\033[36m") return background | FOREGROUND_GREEN | FOREGROUND_BLUE | FOREGROUND_INTENSITY;
+  return normal;
+}
+
+void write_with_attributes(HANDLE out, std::wstring_view text) {
+  static const WORD normal = [out] {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    return GetConsoleScreenBufferInfo(out, &info) ? info.wAttributes : WORD{FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_BLUE};
+  }();
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t escape = text.find(L'\033', i);
+    write_console(out, text.substr(i, escape - i));
+    if (escape == std::wstring_view::npos) return;
+    const std::size_t end = text.find(L'm', escape);
+    if (end == std::wstring_view::npos) return write_console(out, text.substr(escape));
+    SetConsoleTextAttribute(out, attributes_for(text.substr(escape, end + 1 - escape), normal));
+    i = end + 1;
+  }
+}
+
+}  // namespace
+
+bool stdout_is_terminal() {
+  DWORD mode = 0;
+  return GetConsoleMode(standard_output(), &mode) != 0;
+}
+
+void StdoutConsole::emit(std::string_view encoded) {
+  const HANDLE out = standard_output();
+  DWORD mode = 0;
+  if (GetConsoleMode(out, &mode)) {
+    static const bool terminal_escapes = SetConsoleMode(out, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+    const std::wstring text = console_text(encoded);
+    if (terminal_escapes) return write_console(out, text);
+    return write_with_attributes(out, text);
+  }
+  std::size_t done = 0;
+  while (done < encoded.size()) {
+    DWORD put = 0;
+    if (!WriteFile(out, encoded.data() + done, static_cast<DWORD>(encoded.size() - done), &put, nullptr) || put == 0) {
+      throw ConsoleWriteFailed{};
+    }
+    done += put;
+  }
+}
+
+}  // namespace korvex
