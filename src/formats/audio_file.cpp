@@ -26,7 +26,6 @@ struct Sndfile {
   decltype(&::sf_command) command = nullptr;
   decltype(&::sf_error) error = nullptr;
   decltype(&::sf_readf_double) readf_double = nullptr;
-  decltype(&::sf_write_raw) write_raw = nullptr;
 };
 
 template <typename Function>
@@ -43,7 +42,7 @@ const Sndfile* sndfile_library() {
     Sndfile f;
     const bool all = bind(*library, "sf_open_virtual", f.open_virtual) && bind(*library, "sf_close", f.close) &&
                      bind(*library, "sf_command", f.command) && bind(*library, "sf_error", f.error) &&
-                     bind(*library, "sf_readf_double", f.readf_double) && bind(*library, "sf_write_raw", f.write_raw);
+                     bind(*library, "sf_readf_double", f.readf_double);
     if (!all) return std::nullopt;
     return f;
   }();
@@ -214,72 +213,10 @@ class AudioReader final : public SampleReader {
   }
 };
 
-// A mono 8-bit WAV file written through libsndfile.
-class WavFile {
- public:
-  WavFile(File& out, const ToneEntry& tone) {
-    io_.file = &out;
-    SF_INFO info{};
-    info.samplerate = tone.rate;
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_U8;
-    if (sf_ == nullptr) fatal_error(ERR_WRITE);
-    SF_VIRTUAL_IO io = virtual_io();
-    sndfile_.reset(sf_->open_virtual(&io, SFM_WRITE, &info, &io_));
-    if (!sndfile_) fatal_error(ERR_WRITE);
-    if (tone.loop_inside_data()) set_loop(tone.loop_start, tone.loop_end);
-  }
-
-  void write(std::span<const std::uint8_t> pcm) {
-    const auto count = static_cast<sf_count_t>(pcm.size());
-    if (sf_->write_raw(sndfile_.get(), pcm.data(), count) != count || io_.failed) fatal_error(ERR_WRITE);
-  }
-
-  void finish() {
-    if (sf_->close(sndfile_.release()) != 0 || io_.failed) fatal_error(ERR_WRITE);
-  }
-
- private:
-  void set_loop(std::uint32_t start, std::uint32_t end) {
-    SF_INSTRUMENT instrument{};
-    instrument.basenote = 60;
-    instrument.key_hi = 127;
-    instrument.velocity_hi = 127;
-    instrument.loop_count = 1;
-    instrument.loops[0].mode = SF_LOOP_FORWARD;
-    instrument.loops[0].start = start;
-    instrument.loops[0].end = end;
-    if (sf_->command(sndfile_.get(), SFC_SET_INSTRUMENT, &instrument, sizeof instrument) != SF_TRUE) {
-      fatal_error(ERR_WRITE);
-    }
-  }
-
-  const Sndfile* sf_ = sndfile_library();
-  Io io_;
-  SndfileHandle sndfile_;
-};
-
-class WavWriter final : public SampleWriter {
- public:
-  std::string_view extension() const override { return ".WAV"; }
-
-  void write(File& out, std::span<std::uint8_t>, const ToneEntry& tone, Console& console,
-             const PcmSource& pcm) const override {
-    if (tone.has_loop() && !tone.loop_inside_data()) warn(console, msg::kWavLoopOutside);
-    WavFile wav(out, tone);
-    // WAV data are offset-binary, as the bank holds them.
-    pcm([&wav](std::span<std::uint8_t> data) { wav.write(data); });
-    wav.finish();
-  }
-};
-
 const AudioReader kAudioReader;
-const WavWriter kWavWriter;
 
 }  // namespace
 
 const SampleReader& audio_reader() { return kAudioReader; }
-
-const SampleWriter& wav_writer() { return kWavWriter; }
 
 }  // namespace korvex

@@ -1,8 +1,7 @@
 // Audio files as samples: the containers of audio_container.h, decoded
 // through libsndfile to 8-bit PCM in the .PZI convention (offset-binary,
 // silence 0x80), with their rate and the first forward loop of their
-// instrument data; and WAV files written by the unlink. The only module
-// that uses libsndfile.
+// instrument data. The only module that uses libsndfile.
 #pragma once
 
 #include "formats/sample_table.h"
@@ -14,10 +13,5 @@ namespace korvex {
 // decoded whole, was cut, or is an MP4 ends with ERR_AUDIO; one whose rate
 // a bank cannot store with ERR_AUDIO_RATE; both name the file.
 const SampleReader& audio_reader();
-
-// Mono 8-bit WAV files at the tone's rate, with a smpl loop when the
-// tone's loop lies inside its data. A looped tone whose loop does not gets
-// no loop and a warning.
-const SampleWriter& wav_writer();
 
 }  // namespace korvex

@@ -210,6 +210,21 @@ TEST(AudioUnlink, WavFilesWithLoops) {
             pzi_bank({{0, {0, 100, 10, 90, 22050}}, {1, {100, 50, NL, NL, 8000}}}, data.substr(0, 150)));
 }
 
+// UW writes its WAV files itself, byte for byte as libsndfile writes the
+// same tone: odd and even sizes, with and without a loop.
+TEST(AudioUnlink, WavBytesAsLibsndfileWritesThem) {
+  Sandbox box;
+  const std::string data = tone_bytes(251, 8);
+  box.write("B.PZI", pzi_bank({{0, {0, 101, 10, 90, 22050}}, {1, {101, 50, NL, NL, 8000}}, {2, {151, 100, 0, 100, 44100}}},
+                              data));
+  ASSERT_EQ(box.run({"UW", "B"}).status, 0);
+  EXPECT_EQ(box.read("TEMP_000.WAV"),
+            make_audio_raw({SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 1, 22050, std::make_pair(10u, 90u)}, data.substr(0, 101)));
+  EXPECT_EQ(box.read("TEMP_001.WAV"), make_audio_raw({SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 1, 8000}, data.substr(101, 50)));
+  EXPECT_EQ(box.read("TEMP_002.WAV"),
+            make_audio_raw({SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 1, 44100, std::make_pair(0u, 100u)}, data.substr(151, 100)));
+}
+
 TEST(AudioUnlink, TruncatedBankAndSameFile) {
   Sandbox box;
   box.write("T.PZI", pzi_bank({{0, {0, 100, NL, NL, 8000}}}, tone_bytes(40, 1)));

@@ -70,6 +70,20 @@ std::set<std::string> Sandbox::added_since(const std::map<std::string, std::stri
   return added;
 }
 
+void Sandbox::expect_unchanged(const std::map<std::string, std::string>& before,
+                               const std::set<std::string>& replaced) const {
+  const auto after = files();
+  for (const auto& [name, content] : before) {
+    if (replaced.count(name)) continue;
+    const auto it = after.find(name);
+    if (it == after.end()) {
+      ADD_FAILURE() << "input file " << name << " vanished";
+    } else if (it->second != content) {
+      ADD_FAILURE() << "input file " << name << " changed";
+    }
+  }
+}
+
 std::string sjis(std::string_view utf8) { return to_code_page_932(utf8); }
 
 std::string banner() {

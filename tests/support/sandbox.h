@@ -62,6 +62,9 @@ class Sandbox {
   std::set<std::string> added_since(const std::map<std::string, std::string>& before) const;
 
  private:
+  // Every file of `before` not in `replaced` is still there, unchanged.
+  void expect_unchanged(const std::map<std::string, std::string>& before, const std::set<std::string>& replaced) const;
+
   RunResult execute(const std::vector<std::string>& argv, const Env& env, const std::set<std::string>& replaced,
                     const std::string& subdir,
                     std::optional<std::pair<std::chrono::microseconds, int>> signal_after) const;
@@ -75,6 +78,8 @@ std::string sjis(std::string_view utf8);
 // The system's converter both ways (iconv, or the Windows code page 932).
 std::string to_code_page_932(std::string_view utf8);
 std::string from_code_page_932(std::string_view bytes);
+// Sets a variable of the test's own environment (empty: removes it).
+void set_env(const std::string& name, const std::string& value);
 // The bytes of a file.
 std::string slurp(const std::filesystem::path& p);
 

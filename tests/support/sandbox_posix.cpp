@@ -45,6 +45,14 @@ std::string convert(std::string_view text, const char* to, const char* from) {
 
 }  // namespace
 
+void set_env(const std::string& name, const std::string& value) {
+  if (value.empty()) {
+    ::unsetenv(name.c_str());
+  } else {
+    ::setenv(name.c_str(), value.c_str(), 1);
+  }
+}
+
 std::string to_code_page_932(std::string_view utf8) { return convert(utf8, "CP932", "UTF-8"); }
 std::string from_code_page_932(std::string_view bytes) { return convert(bytes, "UTF-8", "CP932"); }
 
@@ -174,16 +182,7 @@ RunResult Sandbox::execute(const std::vector<std::string>& argv_strings, const E
   ::unlink(out_templ);
   ::unlink(err_templ);
 
-  const auto after = files();
-  for (const auto& [name, content] : before) {
-    if (replaced.count(name)) continue;
-    const auto it = after.find(name);
-    if (it == after.end()) {
-      ADD_FAILURE() << "input file " << name << " vanished";
-    } else if (it->second != content) {
-      ADD_FAILURE() << "input file " << name << " changed";
-    }
-  }
+  if (!signal_after) expect_unchanged(before, replaced);
   return result;
 }
 

@@ -92,12 +92,12 @@ TEST(OpenWithSearch, MissingFoldersCostOnce) {
   for (int i = 0; i < 1000; ++i) path += (box.path() / ("gone" + std::to_string(i))).string() + ";";
   path += (box.path() / "far").string();
   box.write("far/S.PC8", "x");
-  ::setenv("KORVEX_TEST_FPD", path.c_str(), 1);
+  test::set_env("KORVEX_TEST_FPD", path);
   DirectoryCache cache;
   const auto start = std::chrono::steady_clock::now();
   for (int k = 0; k < 256; ++k) EXPECT_TRUE(open_with_search("S.PC8", "KORVEX_TEST_FPD", ".FPV", &cache).file);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-  ::unsetenv("KORVEX_TEST_FPD");
+  test::set_env("KORVEX_TEST_FPD", "");
 }
 
 }  // namespace

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Cross-builds korvex.exe and the test suite for 64-bit Windows with
+# MinGW-w64 (warnings are errors), runs the suite under Wine, and runs the
+# demo cycle with korvex.exe under Wine and with the Linux binary, checking
+# that every file and every redirected console byte is the same. The Wine
+# prefix lives in build-windows/, never in the home folder.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh g++-mingw-w64-x86-64-posix wine wine64
+
+root=$(pwd)
+dir=build-windows
+export WINEPREFIX=$root/$dir/wineprefix
+export WINEDEBUG=-all
+mkdir -p "$dir"
+[ -d "$WINEPREFIX" ] || wineboot -i >/dev/null 2>&1
+# The test list is read from the built test program under Wine.
+cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
+  -DBUILD_TESTING=ON -DKORVEX_WERROR=ON >/dev/null
+cmake --build "$dir" -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
+
+# Tests that cannot hold on Windows, by name, with the reason:
+skipped=(
+  # Two names that differ only in letter case are one file on Windows.
+  Link.BankThatIsAnInputIsRefused
+  Info.ExactSpellingWinsThenFirstInByteOrder
+  DirectoryCache.EachFolderReadOnce
+  # The root of the current drive is not the test's "/".
+  Info.TrailingSemicolonTriesRoot
+  # A pseudo-terminal is POSIX's; Windows consoles are checked by hand.
+  Shell.ColourForEachConsole
+  Shell.FileNamesKeepTheirCharacters
+  # Names typed on the command line arrive through the wide command line,
+  # so Shift-JIS bytes there reach korvex as UTF-8.
+  Shell.DefinitionFileNamesAreWholeCharacters
+  # A thousand search-path folders exceed the 32,767 characters that a
+  # Windows environment variable holds.
+  OpenWithSearch.MissingFoldersCostOnce
+)
+exclude=$(IFS='|'; echo "^(${skipped[*]})\$")
+ctest --test-dir "$dir" -j "$(nproc 2>/dev/null || echo 2)" --output-on-failure -E "$exclude"
+
+# The demo cycle, once with korvex.exe under Wine and once on Linux.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build -j "$(nproc 2>/dev/null || echo 2)" --target korvex >/dev/null
+cycle() {
+  local korvex=$1 out=$2
+  rm -rf "$out" && mkdir -p "$out"
+  cp examples/*.PC8 examples/*.FPV examples/*.PPI examples/*.LFI "$out"/
+  (
+    cd "$out"
+    export LC_ALL=C
+    for words in "LA DEMO" "I DEMO" "IP DEMO" "IQ DEMO" "IZ DEMO" "U DEMO" "L DEMO.LZI" "UF DEMO" "UW DEMO" \
+        "CZ DEMO" "C DEMO.P86" "I NONE" "X DEMO"; do
+      # shellcheck disable=SC2086
+      $korvex $words > "console-${words// /-}.txt" || echo "status $?" >> "console-${words// /-}.txt"
+    done
+  )
+}
+cycle "wine $root/$dir/korvex.exe" "$dir/demo-windows"
+cycle "$root/build/korvex" "$dir/demo-linux"
+diff -r "$dir/demo-linux" "$dir/demo-windows"
+echo "demo cycle under Wine: the same files and console bytes as on Linux"
