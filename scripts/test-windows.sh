@@ -6,7 +6,7 @@
 # prefix lives in build-windows/, never in the home folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh g++-mingw-w64-x86-64-posix wine wine64
+scripts/deps.sh g++-mingw-w64-x86-64-posix wine wine64 dpkg-dev autoconf automake libtool
 
 root=$(pwd)
 dir=build-windows
@@ -14,6 +14,9 @@ export WINEPREFIX=$root/$dir/wineprefix
 export WINEDEBUG=-all
 mkdir -p "$dir"
 [ -d "$WINEPREFIX" ] || wineboot -i >/dev/null 2>&1
+# libsndfile and its codecs for the target, from Debian's sources (once).
+KORVEX_WINDOWS_DEPS=$(scripts/windows-audio-libs.sh)
+export KORVEX_WINDOWS_DEPS
 # The test list is read from the built test program under Wine.
 cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
   -DBUILD_TESTING=ON -DKORVEX_WERROR=ON >/dev/null
@@ -36,6 +39,8 @@ skipped=(
   # A thousand search-path folders exceed the 32,767 characters that a
   # Windows environment variable holds.
   OpenWithSearch.MissingFoldersCostOnce
+  # MP3 needs mpg123 and LAME, which the Windows libsndfile leaves out.
+  AudioLink.Mp3LinksAndMp4IsRefused
 )
 exclude=$(IFS='|'; echo "^(${skipped[*]})\$")
 ctest --test-dir "$dir" -j "$(nproc 2>/dev/null || echo 2)" --output-on-failure -E "$exclude"

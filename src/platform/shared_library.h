@@ -11,7 +11,8 @@ class SharedLibrary {
  public:
   // Version `version` of library `name` as the system names it
   // ("libNAME.so.VERSION", "libNAME-VERSION.dll"); nullopt when it cannot be
-  // loaded.
+  // loaded. On Windows a program that has the library linked in and exports
+  // its functions stands in for the DLL.
   static std::optional<SharedLibrary> open(const std::string& name, int version);
 
   SharedLibrary(SharedLibrary&& other) noexcept;
