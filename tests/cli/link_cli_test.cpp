@@ -239,6 +239,26 @@ TEST(Link, LongListLines) {
   }
 }
 
+// Sample names in Japanese, in the bytes of lists of today (UTF-8) and of
+// DOS days (Shift-JIS): each is found as the file it names, on Linux by its
+// bytes, on Windows by the characters they spell.
+TEST(Link, JapaneseSampleNames) {
+  const std::string utf8 = "ドラム.PC8";
+  const std::string sjis_name = "\x83\x78\x81\x5B\x83\x58.PC8";  // ベース
+  for (const auto& [name, shown] : {std::pair<std::string, std::string>{utf8, "ドラ.PC8"}, {sjis_name, sjis_name}}) {
+    Sandbox box;
+    box.write(name, kA);
+    box.write("S.LFI", "#OUT\r\n#" + name + "\r\n");
+    const auto r = box.run({"L", "S"});
+    std::string field = shown;
+    field.resize(12, ' ');
+    EXPECT_EQ(r.out, sjis(banner() + kBuilding + ".\n" + create_line("OUT.PZI")) + field +
+                         sjis("をリンクします。\n" + kDone));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(box.read("OUT.PZI"), pzi_bank({{0, {0, 300, NL, NL, 16540}}}, flipped(kA)));
+  }
+}
+
 TEST(Link, BundledExamplesGiveTheBundledBank) {
   Sandbox box;
   for (const auto& entry : std::filesystem::directory_iterator(KORVEX_SOURCE_DIR "/examples")) {

@@ -40,23 +40,23 @@ Sandbox::~Sandbox() {
 }
 
 void Sandbox::write(const std::string& name, std::string_view bytes) const {
-  const fs::path p = root_ / name;
+  const fs::path p = root_ / file_path(name);
   fs::create_directories(p.parent_path());
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::string Sandbox::read(const std::string& name) const { return slurp(root_ / name); }
+std::string Sandbox::read(const std::string& name) const { return slurp(root_ / file_path(name)); }
 
-bool Sandbox::exists(const std::string& name) const { return fs::exists(fs::symlink_status(root_ / name)); }
+bool Sandbox::exists(const std::string& name) const { return fs::exists(fs::symlink_status(root_ / file_path(name))); }
 
-void Sandbox::mkdir(const std::string& name) const { fs::create_directories(root_ / name); }
+void Sandbox::mkdir(const std::string& name) const { fs::create_directories(root_ / file_path(name)); }
 
 std::map<std::string, std::string> Sandbox::files() const {
   std::map<std::string, std::string> all;
   for (const auto& entry : fs::recursive_directory_iterator(root_)) {
     if (entry.is_regular_file() && !entry.is_symlink()) {
-      all[fs::relative(entry.path(), root_).string()] = slurp(entry.path());
+      all[name_of(fs::relative(entry.path(), root_))] = slurp(entry.path());
     }
   }
   return all;

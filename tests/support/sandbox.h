@@ -80,6 +80,11 @@ std::string to_code_page_932(std::string_view utf8);
 std::string from_code_page_932(std::string_view bytes);
 // Sets a variable of the test's own environment (empty: removes it).
 void set_env(const std::string& name, const std::string& value);
+// A name as korvex reads it, as a path of this system: the bytes
+// themselves on POSIX; on Windows UTF-8 when valid, Shift-JIS otherwise.
+std::filesystem::path file_path(const std::string& name);
+// And back: the bytes of a path's name (UTF-8 on Windows).
+std::string name_of(const std::filesystem::path& path);
 // The bytes of a file.
 std::string slurp(const std::filesystem::path& p);
 

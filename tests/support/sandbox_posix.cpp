@@ -45,6 +45,9 @@ std::string convert(std::string_view text, const char* to, const char* from) {
 
 }  // namespace
 
+std::filesystem::path file_path(const std::string& name) { return name; }
+std::string name_of(const std::filesystem::path& path) { return path.string(); }
+
 void set_env(const std::string& name, const std::string& value) {
   if (value.empty()) {
     ::unsetenv(name.c_str());

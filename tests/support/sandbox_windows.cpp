@@ -57,6 +57,11 @@ HANDLE inheritable_file(const fs::path& path, DWORD access, DWORD disposition) {
 
 }  // namespace
 
+std::filesystem::path file_path(const std::string& name) {
+  return fs::path(wide(name, is_valid_utf8(name) ? CP_UTF8 : 932));
+}
+std::string name_of(const std::filesystem::path& path) { return narrow(path.wstring(), CP_UTF8); }
+
 void set_env(const std::string& name, const std::string& value) { _putenv_s(name.c_str(), value.c_str()); }
 
 std::string to_code_page_932(std::string_view utf8) { return narrow(wide(utf8, CP_UTF8), 932); }
