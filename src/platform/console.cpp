@@ -147,10 +147,14 @@ void Console::text(std::string_view utf8) {
   if (options_.color && options_.charset == Charset::Utf8) shown = with_reset(shown);
   pending_ += options_.charset == Charset::Utf8 ? shown : encode_shift_jis(shown);
   const std::string out = std::exchange(pending_, {});
-  emit(out);
+  const std::vector<ByteRange> names = std::exchange(pending_names_, {});
+  emit(out, names);
 }
 
-void Console::bytes(std::string_view raw) { pending_.append(raw); }
+void Console::bytes(std::string_view raw) {
+  pending_names_.push_back({pending_.size(), pending_.size() + raw.size()});
+  pending_.append(raw);
+}
 
 // Twelve columns, cut between characters. On the UTF-8 console a UTF-8
 // name fills them by what it shows (a wide character takes two); otherwise
@@ -160,12 +164,12 @@ void Console::field12(std::string_view raw) {
   constexpr std::size_t kColumns = 12;
   if (options_.charset == Charset::Utf8 && is_valid_utf8(raw)) {
     const std::string_view shown = raw.substr(0, column_prefix(raw, kColumns));
-    pending_.append(shown);
+    bytes(shown);
     pending_.append(kColumns - display_columns(shown), ' ');
     return;
   }
   const std::string_view shown = raw.substr(0, character_prefix(raw, kColumns));
-  pending_.append(shown);
+  bytes(shown);
   pending_.append(kColumns - shown.size(), ' ');
 }
 

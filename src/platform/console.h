@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -61,11 +63,19 @@ class Console {
   void field12(std::string_view raw);
 
  protected:
-  virtual void emit(std::string_view encoded) = 0;
+  // Where outside bytes (names) lie in what emit() is given; the rest is
+  // the tool's own text in the console's charset.
+  struct ByteRange {
+    std::size_t begin = 0, end = 0;
+  };
+  // One text with the bytes and fields in front of it.
+  virtual void emit(std::string_view encoded, std::span<const ByteRange> names) = 0;
+  Charset charset() const { return options_.charset; }
 
  private:
   ConsoleOptions options_;
   std::string pending_;  // bytes and fields waiting for their text
+  std::vector<ByteRange> pending_names_;
 };
 
 // Thrown when standard output refuses the bytes (a closed pipe, a full
@@ -78,7 +88,7 @@ class StdoutConsole final : public Console {
   explicit StdoutConsole(ConsoleOptions options) : Console(options) {}
 
  protected:
-  void emit(std::string_view encoded) override;
+  void emit(std::string_view encoded, std::span<const ByteRange> names) override;
 };
 
 // Collects the output in memory (tests, fuzzing).
@@ -88,7 +98,7 @@ class StringConsole final : public Console {
   const std::string& output() const { return output_; }
 
  protected:
-  void emit(std::string_view encoded) override { output_.append(encoded); }
+  void emit(std::string_view encoded, std::span<const ByteRange>) override { output_.append(encoded); }
 
  private:
   std::string output_;

@@ -1,9 +1,10 @@
 // Standard output on Windows. Redirected (a file, a pipe) it takes the
-// bytes exactly as on any system. A console window is given text instead:
-// the bytes read as UTF-8 when they are valid UTF-8 and as Shift-JIS
-// otherwise, written with WriteConsoleW, so Japanese shows whatever the
-// console's code page; the colour escapes are understood by the console
-// (virtual-terminal mode) or turned into text attributes where it has none.
+// bytes exactly as on any system. A console window is given text instead,
+// written with WriteConsoleW so that Japanese shows whatever the console's
+// code page: the tool's texts decoded from the console's charset, each
+// name by the rule for names (UTF-8 when valid, Shift-JIS otherwise); the
+// colour escapes are understood by the console (virtual-terminal mode) or
+// turned into text attributes where it has none.
 #include <windows.h>
 
 #include <string>
@@ -16,8 +17,7 @@ namespace {
 
 HANDLE standard_output() { return GetStdHandle(STD_OUTPUT_HANDLE); }
 
-std::wstring console_text(std::string_view bytes) {
-  const UINT code_page = is_valid_utf8(bytes) ? CP_UTF8 : 932;
+std::wstring decoded(std::string_view bytes, UINT code_page) {
   const int n = MultiByteToWideChar(code_page, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
   std::wstring wide(static_cast<std::size_t>(n), L'\0');
   MultiByteToWideChar(code_page, 0, bytes.data(), static_cast<int>(bytes.size()), wide.data(), n);
@@ -64,12 +64,22 @@ bool stdout_is_terminal() {
   return GetConsoleMode(standard_output(), &mode) != 0;
 }
 
-void StdoutConsole::emit(std::string_view encoded) {
+void StdoutConsole::emit(std::string_view encoded, std::span<const ByteRange> names) {
   const HANDLE out = standard_output();
   DWORD mode = 0;
   if (GetConsoleMode(out, &mode)) {
     static const bool terminal_escapes = SetConsoleMode(out, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
-    const std::wstring text = console_text(encoded);
+    // The tool's texts in the console's charset; each name by its own bytes.
+    const UINT text_page = charset() == Charset::Utf8 ? CP_UTF8 : 932;
+    std::wstring text;
+    std::size_t at = 0;
+    for (const ByteRange& name : names) {
+      text += decoded(encoded.substr(at, name.begin - at), text_page);
+      const std::string_view bytes = encoded.substr(name.begin, name.end - name.begin);
+      text += decoded(bytes, is_valid_utf8(bytes) ? CP_UTF8 : 932);
+      at = name.end;
+    }
+    text += decoded(encoded.substr(at), text_page);
     if (terminal_escapes) return write_console(out, text);
     return write_with_attributes(out, text);
   }
