@@ -5,9 +5,9 @@
 #include "core/errors.h"
 #include "core/text_line.h"
 #include "formats/audio_file.h"
-#include "formats/wav_file.h"
 #include "formats/fpv_header.h"
 #include "formats/raw_sample.h"
+#include "formats/wav_file.h"
 #include "platform/file.h"
 
 namespace korvex {
