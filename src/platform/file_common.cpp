@@ -1,7 +1,8 @@
 // The parts of File and its helpers that are the same on every system.
+#include "platform/file.h"
+
 #include <utility>
 
-#include "platform/file.h"
 
 namespace korvex {
 

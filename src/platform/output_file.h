@@ -44,6 +44,8 @@ class OutputFile {
  private:
   OutputFile(File file, std::string temporary, std::string target, int slot);
   void discard();
+  // The temporary is gone or has become the target: nothing to remove.
+  void forget_temporary();
 
   File file_;
   std::string temporary_;

@@ -1,7 +1,9 @@
 // The parts of OutputFile that are the same on every system.
+#include "platform/output_file.h"
+
 #include <utility>
 
-#include "platform/output_file.h"
+#include "platform/in_flight.h"
 
 namespace korvex {
 
@@ -16,5 +18,11 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
       replaced_(other.replaced_) {}
 
 OutputFile::~OutputFile() { discard(); }
+
+void OutputFile::forget_temporary() {
+  unregister_in_flight(slot_);
+  temporary_.clear();
+  slot_ = -1;
+}
 
 }  // namespace korvex

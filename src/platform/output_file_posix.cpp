@@ -69,9 +69,7 @@ void OutputFile::discard() {
   if (temporary_.empty()) return;
   file_.close();
   ::unlink(temporary_.c_str());
-  unregister_in_flight(slot_);
-  temporary_.clear();
-  slot_ = -1;
+  forget_temporary();
 }
 
 bool OutputFile::commit() {
@@ -79,9 +77,7 @@ bool OutputFile::commit() {
     discard();
     return false;
   }
-  unregister_in_flight(slot_);
-  temporary_.clear();
-  slot_ = -1;
+  forget_temporary();
   return true;
 }
 

@@ -64,9 +64,7 @@ void OutputFile::discard() {
   if (temporary_.empty()) return;
   file_.close();
   DeleteFileW(windows_name(temporary_).c_str());
-  unregister_in_flight(slot_);
-  temporary_.clear();
-  slot_ = -1;
+  forget_temporary();
 }
 
 bool OutputFile::commit() {
@@ -75,9 +73,7 @@ bool OutputFile::commit() {
     discard();
     return false;
   }
-  unregister_in_flight(slot_);
-  temporary_.clear();
-  slot_ = -1;
+  forget_temporary();
   return true;
 }
 
