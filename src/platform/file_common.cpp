@@ -3,7 +3,6 @@
 
 #include <utility>
 
-
 namespace korvex {
 
 bool DirectoryCache::known_missing(std::string_view path) const {
