@@ -50,21 +50,31 @@ std::uint32_t parse_decimal(std::string_view text) {
   return negative ? 0U - value : value;
 }
 
-}  // namespace
-
-bool read_text_line(FileReader& file, std::string& line, std::size_t limit) {
+// The rule for one line, over any source of bytes (`next` gives -1 at its
+// end): true only when the source was at its end and nothing was stored.
+template <typename NextByte>
+bool read_line(NextByte next, std::string& line, std::size_t limit) {
   line.clear();
   while (true) {
-    const int c = file.get();
-    if (c < 0) {
-      if (file.failed()) fatal_error(ERR_READ);
-      return line.empty();
-    }
+    const int c = next();
+    if (c < 0) return line.empty();
     if (c == 0x00 || c == 0x0A || c == 0x1A) return false;
     if (line.size() >= limit) return false;
     if (c == 0x0D) continue;
     line.push_back(static_cast<char>(c));
   }
+}
+
+}  // namespace
+
+bool read_text_line(FileReader& file, std::string& line, std::size_t limit) {
+  return read_line(
+      [&file] {
+        const int c = file.get();
+        if (c < 0 && file.failed()) fatal_error(ERR_READ);
+        return c;
+      },
+      line, limit);
 }
 
 void skip_byte_order_mark(File& file) {
@@ -76,15 +86,18 @@ void skip_byte_order_mark(File& file) {
 }
 
 std::optional<LeadingText> leading_text(std::span<const std::uint8_t> bytes, std::size_t limit, bool whole_file) {
+  std::size_t i = 0;
+  bool ran_out = false;
   LeadingText line;
-  for (const std::uint8_t c : bytes) {
-    if (c == 0x00 || c == 0x0A || c == 0x1A || line.text.size() >= limit) return line;
-    if (c == 0x0D) continue;
-    line.text.push_back(static_cast<char>(c));
-  }
-  if (line.text.size() >= limit) return line;
-  if (!whole_file) return std::nullopt;
-  line.at_end = line.text.empty();
+  line.at_end = read_line(
+      [&] {
+        if (i < bytes.size()) return int{bytes[i++]};
+        ran_out = true;
+        return -1;
+      },
+      line.text, limit);
+  // The bytes ended with the line still open, and more of the file follows.
+  if (ran_out && !whole_file && line.text.size() < limit) return std::nullopt;
   return line;
 }
 

@@ -29,7 +29,7 @@ void flip_sign_block(std::span<std::uint8_t> data) { copy_flipped(data.data(), d
 
 bool read_pcm(File& source, std::uint64_t offset, std::optional<std::uint64_t> count, std::span<std::uint8_t> buffer,
               const PcmSink& sink) {
-  std::uint64_t at = offset - offset % kPageBytes;
+  const std::uint64_t at = offset - offset % kPageBytes;
   std::size_t skip = static_cast<std::size_t>(offset - at);
   std::uint64_t left = count.value_or(~std::uint64_t{0});
   if (left == 0) return true;
@@ -46,7 +46,6 @@ bool read_pcm(File& source, std::uint64_t offset, std::optional<std::uint64_t> c
       left -= data.size();
     }
     if (*n < want) return !count;
-    at += *n;
     skip = 0;
   }
   return true;

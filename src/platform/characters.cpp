@@ -4,9 +4,7 @@
 #include <utility>
 
 namespace korvex {
-namespace {
 
-// The length of the UTF-8 sequence at `i`, or 0 when none starts there.
 std::size_t utf8_length(std::string_view s, std::size_t i) {
   const auto lead = static_cast<unsigned char>(s[i]);
   std::size_t n = 0;
@@ -35,13 +33,15 @@ std::size_t utf8_length(std::string_view s, std::size_t i) {
   return n;
 }
 
-char32_t code_point(std::string_view s, std::size_t i, std::size_t n) {
+char32_t utf8_code_point(std::string_view s, std::size_t i, std::size_t n) {
   const auto lead = static_cast<unsigned char>(s[i]);
   if (n == 1) return lead;
   char32_t cp = lead & (0xFF >> (n + 1));
   for (std::size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
   return cp;
 }
+
+namespace {
 
 bool is_sjis_lead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
@@ -96,7 +96,7 @@ std::size_t display_columns(std::string_view utf8) {
       ++i;
       continue;
     }
-    columns += columns_of(code_point(utf8, i, n));
+    columns += columns_of(utf8_code_point(utf8, i, n));
     i += n;
   }
   return columns;
@@ -106,11 +106,11 @@ std::size_t column_prefix(std::string_view utf8, std::size_t columns) {
   std::size_t used = 0;
   std::size_t i = 0;
   while (i < utf8.size()) {
-    const std::size_t n = std::max<std::size_t>(utf8_length(utf8, i), 1);
-    const std::size_t width = utf8_length(utf8, i) == 0 ? 1 : columns_of(code_point(utf8, i, n));
+    const std::size_t n = utf8_length(utf8, i);
+    const std::size_t width = n == 0 ? 1 : columns_of(utf8_code_point(utf8, i, n));
     if (used + width > columns) break;
     used += width;
-    i += n;
+    i += std::max<std::size_t>(n, 1);
   }
   return i;
 }

@@ -8,6 +8,12 @@
 
 namespace korvex {
 
+// The length of the UTF-8 sequence that starts at `i`, or 0 when none
+// does (a stray byte, a sequence cut short, an overlong form).
+std::size_t utf8_length(std::string_view bytes, std::size_t i);
+// The code point of the `length` bytes at `i` (utf8_length gave them).
+char32_t utf8_code_point(std::string_view bytes, std::size_t i, std::size_t length);
+
 bool is_valid_utf8(std::string_view bytes);
 
 // The length of the longest prefix of `bytes` of at most `max_bytes` that

@@ -1,5 +1,6 @@
 #include "platform/console.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -48,31 +49,6 @@ std::string strip_colors(std::string_view text) {
   return out;
 }
 
-// Decodes one UTF-8 sequence at text[i]; the tool's texts are well formed,
-// anything else is taken byte by byte.
-char32_t next_code_point(std::string_view text, std::size_t& i) {
-  const auto lead = static_cast<unsigned char>(text[i]);
-  int extra = 0;
-  char32_t cp = lead;
-  if (lead >= 0xF0) {
-    extra = 3;
-    cp = lead & 0x07;
-  } else if (lead >= 0xE0) {
-    extra = 2;
-    cp = lead & 0x0F;
-  } else if (lead >= 0xC0) {
-    extra = 1;
-    cp = lead & 0x1F;
-  }
-  if (extra == 0 || i + extra >= text.size()) {
-    ++i;
-    return lead;
-  }
-  for (int k = 1; k <= extra; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-  i += 1 + extra;
-  return cp;
-}
-
 }  // namespace
 
 ConsoleOptions console_options_from(const ConsoleEnvironment& env) {
@@ -114,7 +90,10 @@ std::string encode_shift_jis(std::string_view utf8) {
   out.reserve(utf8.size());
   std::size_t i = 0;
   while (i < utf8.size()) {
-    const char32_t cp = next_code_point(utf8, i);
+    // The tool's texts are well formed; anything else is taken byte by byte.
+    const std::size_t n = utf8_length(utf8, i);
+    const char32_t cp = n == 0 ? static_cast<unsigned char>(utf8[i]) : utf8_code_point(utf8, i, n);
+    i += std::max<std::size_t>(n, 1);
     if (cp < 0x80) {
       out.push_back(static_cast<char>(cp));
       continue;
