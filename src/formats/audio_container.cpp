@@ -48,60 +48,77 @@ bool read_at(File& file, std::uint64_t offset, std::span<std::uint8_t> out) {
   return got && *got == out.size();
 }
 
+// What a walk over a container's chunks learns of one chunk.
+struct Chunk {
+  bool is_data = false;
+  bool to_end = false;     // data that run to the end of the file
+  std::uint64_t body = 0;  // the data's bytes behind the chunk's header
+  std::uint64_t step = 0;  // from this chunk to the next; 0: the walk cannot go on
+};
+
+// Walks the chunks from `at` to the data chunk: the file is cut when that
+// chunk ends past it, or when the walk runs off the file before reaching
+// it. Sizes are compared against what is left, so that none can wrap.
+template <std::size_t HeaderBytes, typename Describe>
+bool data_chunk_is_cut(File& file, std::uint64_t length, std::uint64_t at, Describe describe) {
+  for (int k = 0; k < kMaxChunks; ++k) {
+    std::array<std::uint8_t, HeaderBytes> header{};
+    if (!read_at(file, at, header)) return true;
+    const Chunk chunk = describe(at, std::span<const std::uint8_t>(header));
+    if (chunk.is_data) return !chunk.to_end && chunk.body > length - at - HeaderBytes;
+    if (chunk.step == 0 || chunk.step > length - at) return true;
+    at += chunk.step;
+  }
+  return true;
+}
+
 // RIFF and AIFF chunks: a four-letter id and a 32-bit size, padded to an
 // even length; little-endian in RIFF, big-endian in RIFX and AIFF. RF64 and
 // BW64 give the real data size in their ds64 chunk.
-bool chunks_are_cut(File& file, std::uint64_t length, bool big_endian, std::string_view data_id) {
-  std::uint64_t at = 12;
+bool riff_is_cut(File& file, std::uint64_t length, bool big_endian, std::string_view data_id) {
   std::uint64_t ds64_data = 0;
-  for (int k = 0; k < kMaxChunks; ++k) {
-    std::array<std::uint8_t, 8> chunk{};
-    if (!read_at(file, at, chunk)) return true;
-    const auto size_field = std::span(chunk).subspan(4);
-    const std::uint64_t size = big_endian ? get_be32(size_field) : get_le32(size_field);
-    const std::string_view id(reinterpret_cast<const char*>(chunk.data()), 4);
+  return data_chunk_is_cut<8>(file, length, 12, [&](std::uint64_t at, std::span<const std::uint8_t> header) {
+    const std::uint64_t size = big_endian ? get_be32(header.subspan(4)) : get_le32(header.subspan(4));
+    const std::string_view id(reinterpret_cast<const char*>(header.data()), 4);
     if (id == "ds64") {
       std::array<std::uint8_t, 16> sizes{};
-      if (!read_at(file, at + 8, sizes)) return true;
-      ds64_data = get_le64(std::span(sizes).subspan(8));
+      if (read_at(file, at + 8, sizes)) ds64_data = get_le64(std::span(sizes).subspan(8));
     }
-    if (id == data_id) {
-      const std::uint64_t data = size == 0xFFFFFFFF && ds64_data != 0 ? ds64_data : size;
-      return at + 8 + data > length;
-    }
-    at += 8 + size + (size & 1);
-  }
-  return true;
+    Chunk chunk;
+    chunk.is_data = id == data_id;
+    chunk.body = size == 0xFFFFFFFF && ds64_data != 0 ? ds64_data : size;
+    chunk.step = 8 + size + (size & 1);
+    return chunk;
+  });
 }
 
 // Wave64: 16-byte GUIDs and 64-bit sizes that count the 24-byte chunk
 // header, chunks aligned to 8 bytes.
 bool wave64_is_cut(File& file, std::uint64_t length) {
-  std::uint64_t at = 40;
-  for (int k = 0; k < kMaxChunks; ++k) {
-    std::array<std::uint8_t, 24> chunk{};
-    if (!read_at(file, at, chunk)) return true;
-    const std::uint64_t size = get_le64(std::span(chunk).subspan(16));
-    if (std::equal(kWave64Data.begin(), kWave64Data.end(), chunk.begin())) return at + size > length;
-    if (size < 24 || size > length) return true;
-    at += (size + 7) & ~std::uint64_t{7};
-  }
-  return true;
+  return data_chunk_is_cut<24>(file, length, 40, [&](std::uint64_t, std::span<const std::uint8_t> header) {
+    const std::uint64_t size = get_le64(header.subspan(16));
+    Chunk chunk;
+    chunk.is_data = std::equal(kWave64Data.begin(), kWave64Data.end(), header.begin());
+    // A size shorter than its own header, or longer than the file, is cut.
+    const bool whole = size >= 24 && size <= length;
+    chunk.body = whole ? size - 24 : ~std::uint64_t{0};
+    chunk.step = whole ? (size + 7) & ~std::uint64_t{7} : 0;
+    return chunk;
+  });
 }
 
 // CAF: a 64-bit size behind each chunk type; -1 for a data chunk that runs
 // to the end of the file.
 bool caf_is_cut(File& file, std::uint64_t length) {
-  std::uint64_t at = 8;
-  for (int k = 0; k < kMaxChunks; ++k) {
-    std::array<std::uint8_t, 12> chunk{};
-    if (!read_at(file, at, chunk)) return true;
-    const std::uint64_t size = get_be64(std::span(chunk).subspan(4));
-    if (std::memcmp(chunk.data(), "data", 4) == 0) return size != ~std::uint64_t{0} && at + 12 + size > length;
-    if (size > length) return true;
-    at += 12 + size;
-  }
-  return true;
+  return data_chunk_is_cut<12>(file, length, 8, [&](std::uint64_t, std::span<const std::uint8_t> header) {
+    const std::uint64_t size = get_be64(header.subspan(4));
+    Chunk chunk;
+    chunk.is_data = std::memcmp(header.data(), "data", 4) == 0;
+    chunk.to_end = size == ~std::uint64_t{0};
+    chunk.body = size;
+    if (size <= length) chunk.step = 12 + size;
+    return chunk;
+  });
 }
 
 // .snd: the data offset and size in the header; all ones for an unknown size.
@@ -153,9 +170,9 @@ std::optional<AudioContainer> audio_container(std::span<const std::uint8_t> head
 
 bool container_is_cut(File& file, AudioContainer container, std::uint64_t length) {
   switch (container) {
-    case AudioContainer::Riff: return chunks_are_cut(file, length, false, "data");
-    case AudioContainer::Rifx: return chunks_are_cut(file, length, true, "data");
-    case AudioContainer::Aiff: return chunks_are_cut(file, length, true, "SSND");
+    case AudioContainer::Riff: return riff_is_cut(file, length, false, "data");
+    case AudioContainer::Rifx: return riff_is_cut(file, length, true, "data");
+    case AudioContainer::Aiff: return riff_is_cut(file, length, true, "SSND");
     case AudioContainer::Wave64: return wave64_is_cut(file, length);
     case AudioContainer::Caf: return caf_is_cut(file, length);
     case AudioContainer::Au: return au_is_cut(file, length);

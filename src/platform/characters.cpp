@@ -1,5 +1,6 @@
 #include "platform/characters.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
