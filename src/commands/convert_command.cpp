@@ -80,11 +80,7 @@ void cmd_convert(Run& run, std::string_view file_name, char option) {
     header = std::span(run.buffers.pzi_header).first(kPziHeaderBytes);
     data_start = kP86HeaderBytes;
   }
-  // The header goes out with the first block of data; a disk without room
-  // for it fails here, where the header is written.
-  if (!output.file().has_room(header.size())) fatal_error(ERR_WRITE);
-  BlockWriter writer(output.file(), run.buffers.stage_buffer);
-  writer.put(header);
+  BlockWriter writer(output.file(), run.buffers.stage_buffer, header);
   run.console.text(msg::kConvertRunning);
   copy_pcm(source, data_start, writer, run.buffers.copy_buffer, PcmForm::PN);
   writer.finish();

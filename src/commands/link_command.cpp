@@ -82,11 +82,8 @@ class Linker {
     refuse_to_replace_other_files(bank_path);
     auto& header = run_.buffers.pzi_header;
     encode_pzi_header(bank_, header);
-    // The header goes out with the first block of data; a disk without room
-    // for it fails here, before any sample is linked.
-    if (!bank.file().has_room(kPziHeaderBytes)) fatal_error(ERR_WRITE);
-    BlockWriter writer(bank.file(), run_.buffers.stage_buffer);
-    writer.put(std::span(header).first(kPziHeaderBytes));
+    // A disk without room for the header fails here, before any sample is linked.
+    BlockWriter writer(bank.file(), run_.buffers.stage_buffer, std::span(header).first(kPziHeaderBytes));
     for (const LinkedSample& sample : samples_) append_sample(writer, sample);
     writer.finish();
     bank.commit();

@@ -51,6 +51,12 @@ bool read_pcm(File& source, std::uint64_t offset, std::optional<std::uint64_t> c
   return true;
 }
 
+BlockWriter::BlockWriter(File& out, std::span<std::uint8_t> stage, std::span<const std::uint8_t> header)
+    : out_(out), stage_(stage) {
+  if (!out_.has_room(header.size())) fatal_error(ERR_WRITE);
+  put(header);
+}
+
 void BlockWriter::put(std::span<const std::uint8_t> data, bool flip) {
   while (!data.empty()) {
     const std::size_t n = std::min(data.size(), stage_.size() - used_);

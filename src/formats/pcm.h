@@ -46,10 +46,12 @@ bool read_pcm(File& source, std::uint64_t offset, std::optional<std::uint64_t> c
 
 // Output gathered in a page-aligned stage and written a whole stage at a
 // time, so that every write but the last starts and ends on a page
-// boundary. A failed write ends with ERR_WRITE.
+// boundary. A file's header goes out with its first block; a disk without
+// room for the header fails at once, with ERR_WRITE, where the header is
+// written. A failed write ends with ERR_WRITE.
 class BlockWriter {
  public:
-  BlockWriter(File& out, std::span<std::uint8_t> stage) : out_(out), stage_(stage) {}
+  BlockWriter(File& out, std::span<std::uint8_t> stage, std::span<const std::uint8_t> header = {});
   BlockWriter(const BlockWriter&) = delete;
   BlockWriter& operator=(const BlockWriter&) = delete;
 

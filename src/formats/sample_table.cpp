@@ -75,9 +75,7 @@ const SampleWriter& sample_writer(char letter) {
 
 void write_sample_file(File& out, std::span<std::uint8_t> stage, std::span<const std::uint8_t> header,
                        const PcmSource& pcm, const std::function<void()>& after_header) {
-  if (!out.has_room(header.size())) fatal_error(ERR_WRITE);
-  BlockWriter writer(out, stage);
-  writer.put(header);
+  BlockWriter writer(out, stage, header);
   if (after_header) after_header();
   pcm([&writer](std::span<std::uint8_t> data) { writer.put(data, true); });
   writer.finish();

@@ -88,8 +88,7 @@ class SampleWriter {
 const SampleWriter& sample_writer(char letter);
 
 // Writes `header`, then the PCM that `pcm` streams turned to the sample-file
-// convention: a .PC8 file (no header) or an .FPV file. A disk without room
-// for the header fails before anything else.
+// convention: a .PC8 file (no header) or an .FPV file.
 void write_sample_file(File& out, std::span<std::uint8_t> stage, std::span<const std::uint8_t> header,
                        const PcmSource& pcm, const std::function<void()>& after_header = {});
 

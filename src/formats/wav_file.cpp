@@ -60,9 +60,7 @@ class WavWriter final : public SampleWriter {
     if (tone.has_loop() && !tone.loop_inside_data()) warn(console, msg::kWavLoopOutside);
     std::array<std::uint8_t, 128> header{};
     const std::size_t length = build_header(header, tone, tone.loop_inside_data());
-    if (!out.has_room(length)) fatal_error(ERR_WRITE);
-    BlockWriter writer(out, stage);
-    writer.put(std::span(header).first(length));
+    BlockWriter writer(out, stage, std::span(header).first(length));
     // WAV data are offset-binary, as the bank holds them.
     pcm([&writer](std::span<std::uint8_t> data) { writer.put(data); });
     // A chunk of odd length is padded to an even one.
