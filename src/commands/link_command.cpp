@@ -51,6 +51,7 @@ class Linker {
     run_.console.text(".");
     auto lookup = open_with_search(sample_name, "FPD", ".FPV", &run_.directories);
     if (!lookup.file) fatal_error(ERR_OPEN, Detail::file(sample_name));
+    lookup.file->set_label(sample_name);
     run_.remember(*lookup.file);
     SampleFile sample = open_sample(*lookup.file, sample_name, head_);
     const SampleReader& reader = sample_reader(sample);
@@ -128,7 +129,7 @@ class Linker {
 std::string link_lfi_list(FileReader& list, Linker& linker, Run& run) {
   const LfiLine bank_line = parse_lfi_line(list);
   // A list without a '#' line names no bank.
-  if (bank_line.result == LfiLine::End) fatal_error(ERR_READ);
+  if (bank_line.result == LfiLine::End) fatal_error(ERR_READ, Detail::file(list.file().label()));
   const std::string bank_path = with_bank_extension(bank_line.name);
   while (true) {
     const LfiLine line = parse_lfi_line(list);
@@ -144,7 +145,7 @@ std::string link_lfi_list(FileReader& list, Linker& linker, Run& run) {
 std::string link_lzi_list(FileReader& list, Linker& linker, Run& run) {
   std::string bank_line;
   do {
-    if (read_text_line(list, bank_line, kWholeLine)) fatal_error(ERR_READ);
+    if (read_text_line(list, bank_line, kWholeLine)) fatal_error(ERR_READ, Detail::file(list.file().label()));
   } while (bank_line.empty());
   const std::string bank_path = with_bank_extension(bank_line);
   std::string sample_name;

@@ -44,7 +44,7 @@ void cmd_unlink(Run& run, std::string_view file_name, char option) {
     // the tones in the data area; a bank that ends before them is cut.
     writer.write(out.file(), run.buffers.stage_buffer, *tone, run.console, [&](const PcmSink& sink) {
       if (!read_pcm(bank_file, kPziHeaderBytes + std::uint64_t{tone->top}, tone->size, run.buffers.copy_buffer, sink)) {
-        fatal_error(ERR_READ);
+        fatal_error(ERR_READ, Detail::file(lookup.display_name));
       }
     });
     // Committed one by one: after a failure the earlier tones' files stay.

@@ -73,6 +73,7 @@ LookupResult open_with_search(std::string_view file_name, std::string_view env_v
     result.file = File::open_read(candidate, cache);
     if (!result.file) continue;
     result.display_name = display_name(candidate);
+    result.file->set_label(result.display_name);
     return result;
   }
   result.display_name = display_name(candidates.back());

@@ -7,7 +7,9 @@
 
 namespace korvex {
 
-Output::Output(Run& run, std::string_view name) : run_(run), out_(start(run, name)) {}
+Output::Output(Run& run, std::string_view name) : run_(run), name_(name), out_(start(run, name)) {
+  out_.file().set_label(name_);
+}
 
 OutputFile Output::start(Run& run, std::string_view name) {
   auto out = OutputFile::create(name);
@@ -21,7 +23,7 @@ OutputFile Output::start(Run& run, std::string_view name) {
 
 void Output::commit() {
   const FileId id = out_.id();
-  if (!out_.commit()) fatal_error(ERR_WRITE);
+  if (!out_.commit()) fatal_error(ERR_WRITE, Detail::file(name_));
   run_.files_seen.push_back(id);
 }
 

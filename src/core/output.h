@@ -27,6 +27,7 @@ class Output {
   static OutputFile start(Run& run, std::string_view name);
 
   Run& run_;
+  std::string name_;
   OutputFile out_;
 };
 

@@ -71,7 +71,7 @@ bool read_text_line(FileReader& file, std::string& line, std::size_t limit) {
   return read_line(
       [&file] {
         const int c = file.get();
-        if (c < 0 && file.failed()) fatal_error(ERR_READ);
+        if (c < 0 && file.failed()) fatal_error(ERR_READ, Detail::file(file.file().label()));
         return c;
       },
       line, limit);
@@ -80,9 +80,9 @@ bool read_text_line(FileReader& file, std::string& line, std::size_t limit) {
 void skip_byte_order_mark(File& file) {
   std::array<std::uint8_t, 3> head{};
   const auto got = file.read(head);
-  if (!got) fatal_error(ERR_READ);
+  if (!got) fatal_error(ERR_READ, Detail::file(file.label()));
   const bool mark = *got == head.size() && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF;
-  if (!file.seek(mark ? head.size() : 0)) fatal_error(ERR_READ);
+  if (!file.seek(mark ? head.size() : 0)) fatal_error(ERR_READ, Detail::file(file.label()));
 }
 
 std::optional<LeadingText> leading_text(std::span<const std::uint8_t> bytes, std::size_t limit, bool whole_file) {

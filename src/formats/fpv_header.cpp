@@ -95,7 +95,9 @@ void build_fpv_header(std::span<std::uint8_t> header, const ToneEntry& tone, Con
 ToneEntry read_fpv_header(const SampleFile& sample, Console& console) {
   // The signature alone does not make a header: the fields and the data
   // behind them must be there.
-  if (sample.length < kFpvHeaderBytes || sample.head.size() <= kFpvLoopFlag) fatal_error(ERR_READ);
+  if (sample.length < kFpvHeaderBytes || sample.head.size() <= kFpvLoopFlag) {
+    fatal_error(ERR_READ, Detail::file(sample.name));
+  }
   const auto head = sample.head;
   ToneEntry tone;
   tone.top = get_le16(head.subspan(kFpvTop));

@@ -53,7 +53,7 @@ P86Bank decode_p86_header(std::span<const std::uint8_t> header) {
 
 P86Bank load_p86_header(std::span<std::uint8_t> header, File& bank) {
   const auto got = bank.read(header.first(kP86HeaderBytes));
-  if (!got || *got < kP86HeaderBytes) fatal_error(ERR_READ);
+  if (!got || *got < kP86HeaderBytes) fatal_error(ERR_READ, Detail::file(bank.label()));
   return decode_p86_header(header);
 }
 

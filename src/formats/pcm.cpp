@@ -33,13 +33,13 @@ bool read_pcm(File& source, std::uint64_t offset, std::optional<std::uint64_t> c
   std::size_t skip = static_cast<std::size_t>(offset - at);
   std::uint64_t left = count.value_or(~std::uint64_t{0});
   if (left == 0) return true;
-  if (!source.seek(at)) fatal_error(ERR_READ);
+  if (!source.seek(at)) fatal_error(ERR_READ, Detail::file(source.label()));
   while (left > 0) {
     // Whole chunks, but no further than the bytes wanted.
     std::uint64_t want = buffer.size();
     if (left < buffer.size() - skip) want = skip + left;
     const auto n = source.read(buffer.first(static_cast<std::size_t>(want)));
-    if (!n) fatal_error(ERR_READ);
+    if (!n) fatal_error(ERR_READ, Detail::file(source.label()));
     if (*n > skip) {
       const auto data = buffer.subspan(skip, *n - skip);
       sink(data);
@@ -53,7 +53,7 @@ bool read_pcm(File& source, std::uint64_t offset, std::optional<std::uint64_t> c
 
 BlockWriter::BlockWriter(File& out, std::span<std::uint8_t> stage, std::span<const std::uint8_t> header)
     : out_(out), stage_(stage) {
-  if (!out_.has_room(header.size())) fatal_error(ERR_WRITE);
+  if (!out_.has_room(header.size())) fatal_error(ERR_WRITE, Detail::file(out_.label()));
   put(header);
 }
 
@@ -72,7 +72,7 @@ void BlockWriter::put(std::span<const std::uint8_t> data, bool flip) {
 }
 
 void BlockWriter::finish() {
-  if (used_ > 0 && !out_.write(stage_.first(used_))) fatal_error(ERR_WRITE);
+  if (used_ > 0 && !out_.write(stage_.first(used_))) fatal_error(ERR_WRITE, Detail::file(out_.label()));
   used_ = 0;
 }
 

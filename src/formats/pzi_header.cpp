@@ -61,7 +61,7 @@ PziBank decode_pzi_header(std::span<const std::uint8_t> header) {
 
 PziBank load_pzi_header(std::span<std::uint8_t> header, File& bank) {
   const auto got = bank.read(header.first(kPziHeaderBytes));
-  if (!got || *got < kPziHeaderBytes) fatal_error(ERR_READ);
+  if (!got || *got < kPziHeaderBytes) fatal_error(ERR_READ, Detail::file(bank.label()));
   return decode_pzi_header(header);
 }
 

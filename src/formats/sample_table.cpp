@@ -35,7 +35,7 @@ SampleFile open_sample(File& file, std::string_view name, std::span<std::uint8_t
   SampleFile sample{file, std::string(name), 0, {}, {}, false};
   sample.length = file.size_at_open();
   const auto got = file.read(head_buffer.first(std::min(head_buffer.size(), kSampleHeadBytes)));
-  if (!got) fatal_error(ERR_READ);
+  if (!got) fatal_error(ERR_READ, Detail::file(name));
   sample.head = head_buffer.first(*got);
   // The signature is what the list-line reader gives for a line of four
   // characters. CRs can push it past the head; the reader then runs over
@@ -44,7 +44,7 @@ SampleFile open_sample(File& file, std::string_view name, std::span<std::uint8_t
     sample.signature = line->text;
     sample.signature_at_end = line->at_end;
   } else {
-    if (!file.seek(0)) fatal_error(ERR_READ);
+    if (!file.seek(0)) fatal_error(ERR_READ, Detail::file(name));
     FileReader reader(file);
     sample.signature_at_end = read_text_line(reader, sample.signature, 4);
   }
@@ -52,7 +52,7 @@ SampleFile open_sample(File& file, std::string_view name, std::span<std::uint8_t
 }
 
 const SampleReader& sample_reader(const SampleFile& sample) {
-  if (sample.signature_at_end) fatal_error(ERR_READ);
+  if (sample.signature_at_end) fatal_error(ERR_READ, Detail::file(sample.name));
   for (const SampleReader* reader : readers()) {
     if (reader->recognises(sample)) return *reader;
   }

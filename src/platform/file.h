@@ -18,6 +18,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace korvex {
 
@@ -92,6 +93,10 @@ class File {
   // The size when the file was opened, without asking the system again.
   std::uint64_t size_at_open() const { return size_at_open_; }
   FileId id() const { return id_; }
+  // The name that error lines give the file: what it was looked up as, or
+  // the output's name as given.
+  const std::string& label() const { return label_; }
+  void set_label(std::string label) { label_ = std::move(label); }
   // Closes the file; false when the system reports that data were lost.
   bool close();
 
@@ -101,6 +106,7 @@ class File {
   std::intptr_t handle_ = -1;  // a descriptor, or a HANDLE on Windows
   FileId id_;
   std::uint64_t size_at_open_ = 0;
+  std::string label_;
 };
 
 // Reads a file a byte at a time for the text parsers, from a buffer filled
@@ -115,6 +121,7 @@ class FileReader {
     return buffer_[pos_++];
   }
   bool failed() const { return failed_; }
+  const File& file() const { return file_; }
 
  private:
   bool refill();

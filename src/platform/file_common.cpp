@@ -15,7 +15,10 @@ bool DirectoryCache::known_missing(std::string_view path) const {
 }
 
 File::File(File&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)), id_(other.id_), size_at_open_(other.size_at_open_) {}
+    : handle_(std::exchange(other.handle_, -1)),
+      id_(other.id_),
+      size_at_open_(other.size_at_open_),
+      label_(std::move(other.label_)) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
@@ -23,6 +26,7 @@ File& File::operator=(File&& other) noexcept {
     handle_ = std::exchange(other.handle_, -1);
     id_ = other.id_;
     size_at_open_ = other.size_at_open_;
+    label_ = std::move(other.label_);
   }
   return *this;
 }

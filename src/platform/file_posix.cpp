@@ -144,7 +144,9 @@ std::optional<File> File::open_read(std::string_view dos_path, DirectoryCache* c
     if (found && *found != path) fd = open_regular(*found, st);
   }
   if (fd < 0) return std::nullopt;
-  return File(fd, id_of(st), static_cast<std::uint64_t>(st.st_size));
+  File file(fd, id_of(st), static_cast<std::uint64_t>(st.st_size));
+  file.set_label(std::string(dos_path));
+  return file;
 }
 
 std::optional<File> File::adopt(std::intptr_t handle) {

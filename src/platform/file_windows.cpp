@@ -81,7 +81,9 @@ std::optional<File> File::open_read(std::string_view path, DirectoryCache* cache
     CloseHandle(handle);
     return std::nullopt;
   }
-  return File(reinterpret_cast<std::intptr_t>(handle), facts->id, facts->size);
+  File file(reinterpret_cast<std::intptr_t>(handle), facts->id, facts->size);
+  file.set_label(std::string(path));
+  return file;
 }
 
 std::optional<File> File::adopt(std::intptr_t handle) {

@@ -229,7 +229,7 @@ TEST(AudioUnlink, TruncatedBankAndSameFile) {
   Sandbox box;
   box.write("T.PZI", pzi_bank({{0, {0, 100, NL, NL, 8000}}}, tone_bytes(40, 1)));
   expect_console(box.run({"UW", "T"}), banner() + open_line("T.PZI") + create_line("TEMP_000.WAV") +
-                                           error_line("ファイルが読み込めません。", ""), 1);
+                                           error_line("ファイルが読み込めません。", "T.PZI"), 1);
   box.write("TEMP_000.WAV", pzi_bank({{0, {0, 1, NL, NL, 8000}}}, "x"));
   expect_console(box.run({"UW", "TEMP_000.WAV"}),
                  banner() + open_line("TEMP_000.WAV") + create_line("TEMP_000.WAV") +

@@ -105,7 +105,7 @@ TEST(Convert, InputFailures) {
   struct Case {
     std::string word, file, bytes, console;
   };
-  const std::string read_error = error_line("ファイルが読み込めません。", "");
+  const std::string read_error = error_line("ファイルが読み込めません。", "X.P86");
   const std::vector<Case> cases = {
       {"C", "X.P86", foo_p86().substr(0, 1551), kToPzi + open_line("X.P86") + create_line("X.PZI") + read_error},
       {"C", "X.P86", "pcm86 data" + foo_p86().substr(10),
@@ -114,7 +114,8 @@ TEST(Convert, InputFailures) {
       {"C", "X.P86", p86_bank({{1, {100, 5}}}, 0, "abcde"),
        kToPzi + open_line("X.P86") + create_line("X.PZI") + kPziBuilding +
            error_line(".P86ファイルが正しくありません。", "音色データの位置がヘッダーの中を指しています。")},
-      {"CZ", "X.PZI", pzi_bank({}).substr(0, 100), kToP86 + open_line("X.PZI") + create_line("X.P86") + read_error},
+      {"CZ", "X.PZI", pzi_bank({}).substr(0, 100), kToP86 + open_line("X.PZI") + create_line("X.P86") +
+                                                       error_line("ファイルが読み込めません。", "X.PZI")},
       {"CZ", "X.PZI", pzi_bank({}, "", "PZI7"),
        kToP86 + open_line("X.PZI") + create_line("X.P86") +
            error_line(".PZIファイルが正しくありません。", "このバージョンの.PZIは対応してません。")},

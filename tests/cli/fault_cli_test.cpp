@@ -15,7 +15,7 @@ namespace korvex::test {
 namespace {
 
 constexpr std::uint32_t NL = 0xFFFFFFFF;
-const std::string kWriteError = error_line("ファイルが書き込めません。", "");
+const std::string kWriteError = "ファイルが書き込めません。";
 
 // A small tmpfs mounted at `dir`, filled to the last byte after `prepare`
 // has put its files there. Needs root; the test is skipped otherwise.
@@ -49,6 +49,10 @@ struct FullCase {
   Env env;
   std::string list;   // written into the full directory before it fills
   std::string older;  // an older output there, which must survive
+  // What the console shows between the output's creation line and the
+  // error line: a full disk is found where the header goes out, before
+  // any data are read.
+  std::string between = "";
 };
 
 TEST(Faults, EveryWritingCommandOnAFullFileSystem) {
@@ -64,8 +68,9 @@ TEST(Faults, EveryWritingCommandOnAFullFileSystem) {
       {{"IA", "BANK"}, search, "", "BANK.LAI"},             {{"IP", "BANK"}, search, "", "BANK.MMI"},
       {{"IQ", "BANK"}, search, "", "BANK.LQI"},             {{"IZ", "BANK"}, search, "", "BANK.LZI"},
       {{"U", "BANK"}, search, "", "TEMP_000.PC8"},          {{"UF", "BANK"}, search, "", "TEMP_000.FPV"},
-      {{"UW", "BANK"}, search, "", "TEMP_000.WAV"},         {{"CZ", "BANK"}, search, "", "BANK.P86"},
-      {{"C", "BANK"}, search, "", "BANK.PZI"},
+      {{"UW", "BANK"}, search, "", "TEMP_000.WAV"},
+      {{"CZ", "BANK"}, search, "", "BANK.P86", "Ｐ８６ヘッダー作成中\n"},
+      {{"C", "BANK"}, search, "", "BANK.PZI", "ＰＺＩヘッダー作成中\n"},
   };
 
   for (const auto& c : cases) {
@@ -85,7 +90,8 @@ TEST(Faults, EveryWritingCommandOnAFullFileSystem) {
     const auto r = box.run(c.args, c.env, {}, "full");
     const std::string out = r.out;
     EXPECT_EQ(r.status, 1) << c.args[0];
-    const std::string tail = sjis(kWriteError);
+    // The error names the output that could not be written.
+    const std::string tail = sjis(create_line(c.older) + c.between + error_line(kWriteError, c.older));
     EXPECT_TRUE(out.size() >= tail.size() && out.compare(out.size() - tail.size(), tail.size(), tail) == 0)
         << c.args[0] << " ended with: " << out.substr(out.size() > 80 ? out.size() - 80 : 0);
     EXPECT_EQ(out.find(sjis(kDone)), std::string::npos) << c.args[0];
@@ -137,7 +143,7 @@ TEST(Faults, InputsThatAreDirectoriesOrUnreadable) {
     if (!c.extra_name.empty()) box.write(c.extra_name, c.extra);
     const auto r = box.run(c.args);
     EXPECT_EQ(r.status, 1) << c.bad_name;
-    const std::string tail = sjis(error_line(read_error, ""));
+    const std::string tail = sjis(error_line(read_error, c.bad_name));
     EXPECT_TRUE(r.out.size() >= tail.size() && r.out.compare(r.out.size() - tail.size(), tail.size(), tail) == 0)
         << c.args[0] << " " << c.bad_name;
     EXPECT_FALSE(box.exists("B.PZI"));

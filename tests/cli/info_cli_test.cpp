@@ -88,8 +88,8 @@ TEST(Info, HeaderFailures) {
     std::string message = "ファイルが読み込めません。";
   };
   const std::vector<Case> cases = {
-      {pzi_bank({}).substr(0, 2335), ""},
-      {"", ""},
+      {pzi_bank({}).substr(0, 2335), "BAD.PZI"},
+      {"", "BAD.PZI"},
       {pzi_bank({}, "", "pzi1"), ".PZIフォーマットではありません。", ".PZIファイルが正しくありません。"},
       {pzi_bank({}, "", "PZI2"), "このバージョンの.PZIは対応してません。", ".PZIファイルが正しくありません。"},
       {pzi_bank({}, "", "PZI "), "このバージョンの.PZIは対応してません。", ".PZIファイルが正しくありません。"},

@@ -138,14 +138,14 @@ struct FaultCase {
 
 TEST(Link, FaultsCreateNothing) {
   const std::vector<FaultCase> cases = {
-      {"S.LFI", "no bank line\n", kBuilding + error_line(kReadError, "")},
-      {"S.LZI", "\n\n\n", kBuilding + error_line(kReadError, "")},
+      {"S.LFI", "no bank line\n", kBuilding + error_line(kReadError, "S.LFI")},
+      {"S.LZI", "\n\n\n", kBuilding + error_line(kReadError, "S.LZI")},
       {"S.LZI", "DEMO\n1= A.PC8\n1= A.PC8\n", kBuilding + "." + error_line(kListError, "音色番号が重複してます。")},
       {"S.LZI", "DEMO\n1=\n", kBuilding + error_line(kListError, "ファイル名がありません。")},
       {"S.LZI", "DEMO\n1= A.PC8 /L5\n", kBuilding + error_line(kListError, "ループ終了位置がありません。")},
       {"S.LFI", "#DEMO\n#A.PC8\n#MISSING.PC8\n", kBuilding + ".." + error_line(kOpenError, "MISSING.PC8")},
-      {"S.LFI", "#DEMO\n#EMPTY.PC8\n", kBuilding + "." + error_line(kReadError, "")},
-      {"S.LFI", "#DEMO\n#SHORT.FPV\n", kBuilding + "." + error_line(kReadError, "")},
+      {"S.LFI", "#DEMO\n#EMPTY.PC8\n", kBuilding + "." + error_line(kReadError, "EMPTY.PC8")},
+      {"S.LFI", "#DEMO\n#SHORT.FPV\n", kBuilding + "." + error_line(kReadError, "SHORT.FPV")},
   };
   for (const auto& c : cases) {
     Sandbox box;

@@ -90,7 +90,7 @@ TEST(Unlink, TruncatedBankAndEmptyTones) {
                               kData.substr(0, 60)));
   const auto r = box.run({"U", "T"});
   expect_console(r, banner() + open_line("T.PZI") + create_line("TEMP_000.PC8") + create_line("TEMP_001.PC8") +
-                        error_line("ファイルが読み込めません。", ""), 1);
+                        error_line("ファイルが読み込めません。", "T.PZI"), 1);
   EXPECT_EQ(box.read("TEMP_000.PC8"), "");
   EXPECT_FALSE(box.exists("TEMP_001.PC8"));  // a file is there whole or not at all
   EXPECT_EQ(box.files().size(), 2u);

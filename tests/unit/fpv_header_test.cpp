@@ -100,7 +100,7 @@ TEST(ReadSampleHeader, EmptyOrCutShortFpvIsAReadError) {
     const auto error = test::fatal_error_of([&] { read_sample_header(f.file(), "S", 0, buffer, console); });
     ASSERT_TRUE(error) << "accepted " << file.size() << " bytes";
     EXPECT_EQ(error->code, ERR_READ);
-    EXPECT_EQ(error->detail.value, "");
+    EXPECT_EQ(error->detail.value, "S");
   }
 }
 
