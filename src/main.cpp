@@ -4,9 +4,11 @@
 #include "platform/process.h"
 
 int main(int argc, char** argv) {
-  korvex::ensure_standard_descriptors();
+  const bool stdout_closed = korvex::ensure_standard_descriptors();
   korvex::remove_partial_outputs_on_signals();
   const auto arguments = korvex::command_line_arguments(argc, argv);
-  korvex::StdoutConsole console(korvex::console_options_from_environment());
+  // A run whose standard output was closed cannot show what it did: it
+  // fails at its first text, before any file is written.
+  korvex::StdoutConsole console(korvex::console_options_from_environment(), stdout_closed);
   return korvex::korvex_main(arguments, console);
 }

@@ -23,8 +23,10 @@ OutputFile Output::start(Run& run, std::string_view name) {
 
 void Output::commit() {
   const FileId id = out_.id();
-  if (!out_.commit()) fatal_error(ERR_WRITE, Detail::file(name_));
+  std::optional<File> keep;
+  if (!out_.commit(&keep)) fatal_error(ERR_WRITE, Detail::file(name_));
   run_.files_seen.push_back(id);
+  if (keep) run_.committed.push_back(std::move(*keep));
 }
 
 }  // namespace korvex

@@ -60,6 +60,9 @@ struct Run {
   // Every file the run has read or written: none of them may be replaced
   // by a later output of the same run.
   std::vector<FileId> files_seen;
+  // Handles on the files the run committed, held to its end, so that their
+  // identities stay theirs.
+  std::vector<File> committed;
   // The folders the look-ups of this run have read.
   DirectoryCache directories;
 

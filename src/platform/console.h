@@ -85,10 +85,13 @@ struct ConsoleWriteFailed {};
 // The process's standard output.
 class StdoutConsole final : public Console {
  public:
-  explicit StdoutConsole(ConsoleOptions options) : Console(options) {}
+  explicit StdoutConsole(ConsoleOptions options, bool closed = false) : Console(options), closed_(closed) {}
 
  protected:
   void emit(std::string_view encoded, std::span<const ByteRange> names) override;
+
+ private:
+  bool closed_;  // standard output was closed when the run began
 };
 
 // Collects the output in memory (tests, fuzzing).

@@ -12,6 +12,7 @@ bool stdout_is_terminal() { return ::isatty(STDOUT_FILENO) == 1; }
 // Every text goes out at once, so that progress (the dots of a link) shows
 // as it happens.
 void StdoutConsole::emit(std::string_view encoded, std::span<const ByteRange>) {
+  if (closed_) throw ConsoleWriteFailed{};
   std::size_t done = 0;
   while (done < encoded.size()) {
     const ssize_t n = ::write(STDOUT_FILENO, encoded.data() + done, encoded.size() - done);

@@ -65,6 +65,7 @@ bool stdout_is_terminal() {
 }
 
 void StdoutConsole::emit(std::string_view encoded, std::span<const ByteRange> names) {
+  if (closed_) throw ConsoleWriteFailed{};
   const HANDLE out = standard_output();
   DWORD mode = 0;
   if (GetConsoleMode(out, &mode)) {

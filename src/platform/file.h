@@ -101,6 +101,7 @@ class File {
   bool close();
 
  private:
+  friend class OutputFile;
   File(std::intptr_t handle, FileId id, std::uint64_t size) : handle_(handle), id_(id), size_at_open_(size) {}
   int fd() const { return static_cast<int>(handle_); }
   std::intptr_t handle_ = -1;  // a descriptor, or a HANDLE on Windows

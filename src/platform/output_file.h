@@ -38,8 +38,10 @@ class OutputFile {
   // symlink there is itself replaced).
   std::optional<FileId> replaced() const { return replaced_; }
   // Closes the file and renames it onto the target. false when a step
-  // fails; the temporary is then gone and the target untouched.
-  bool commit();
+  // fails; the temporary is then gone and the target untouched. `keep`,
+  // when given, receives a handle on the committed file where the system
+  // could otherwise give its identity to another file once it is replaced.
+  bool commit(std::optional<File>* keep = nullptr);
 
  private:
   OutputFile(File file, std::string temporary, std::string target, int slot);
@@ -52,15 +54,18 @@ class OutputFile {
   std::string target_;
   int slot_ = -1;  // in the table of files the signal handler removes
   std::optional<FileId> replaced_;
+  std::optional<unsigned> mode_;  // permission bits to set before the commit
 };
 
-// Makes SIGINT, SIGTERM, SIGHUP and SIGPIPE remove the temporaries in flight
-// and then end the run as the signal would. Signals ignored at start stay
-// ignored.
+// Makes SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, SIGXCPU, SIGUSR1,
+// SIGUSR2 and SIGALRM remove the temporaries in flight and then end the run
+// as the signal would. Signals ignored at start stay ignored. SIGXFSZ is
+// ignored, so that a file that outgrows the size limit fails its write.
 void remove_partial_outputs_on_signals();
 
 // Opens descriptors 0 to 2 on /dev/null where they are closed, so that no
-// file the run opens can take their place.
-void ensure_standard_descriptors();
+// file the run opens can take their place. true when standard output was
+// one of them.
+bool ensure_standard_descriptors();
 
 }  // namespace korvex

@@ -15,7 +15,8 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
       temporary_(std::exchange(other.temporary_, {})),
       target_(std::move(other.target_)),
       slot_(std::exchange(other.slot_, -1)),
-      replaced_(other.replaced_) {}
+      replaced_(other.replaced_),
+      mode_(other.mode_) {}
 
 OutputFile::~OutputFile() { discard(); }
 

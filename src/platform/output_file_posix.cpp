@@ -48,10 +48,6 @@ std::optional<OutputFile> OutputFile::create(std::string_view path) {
       if (errno == EEXIST) continue;
       return std::nullopt;
     }
-    // The new file gets the older one's permission bits.
-    if (exists && S_ISREG(existing.st_mode) && (existing.st_mode & 07777) != (0666 & ~process_umask())) {
-      ::fchmod(fd, existing.st_mode & 07777);
-    }
     auto file = File::adopt(fd);
     if (!file) {
       ::unlink(temporary.c_str());
@@ -60,6 +56,11 @@ std::optional<OutputFile> OutputFile::create(std::string_view path) {
     }
     OutputFile out(std::move(*file), temporary, target, slot);
     if (exists) out.replaced_ = FileId{static_cast<std::uint64_t>(existing.st_dev), static_cast<std::uint64_t>(existing.st_ino)};
+    // The new file gets the older one's permission bits, set once the data
+    // are written: a write clears the set-user-ID and set-group-ID bits.
+    if (exists && S_ISREG(existing.st_mode) && (existing.st_mode & 07777) != (0666 & ~process_umask())) {
+      out.mode_ = existing.st_mode & 07777;
+    }
     return out;
   }
   return std::nullopt;
@@ -72,17 +73,34 @@ void OutputFile::discard() {
   forget_temporary();
 }
 
-bool OutputFile::commit() {
+bool OutputFile::commit(std::optional<File>* keep) {
+  if (mode_ && ::fchmod(file_.fd(), *mode_) != 0) {
+    discard();
+    return false;
+  }
+  // A second descriptor keeps the file, and so its inode number, alive
+  // after the close: no file another run puts there later can share it.
+  std::optional<File> held;
+  if (keep != nullptr) {
+    const int copy = ::fcntl(file_.fd(), F_DUPFD_CLOEXEC, 3);
+    if (copy >= 0) held = File::adopt(copy);
+  }
   if (!file_.close() || ::rename(temporary_.c_str(), target_.c_str()) != 0) {
     discard();
     return false;
   }
   forget_temporary();
+  if (keep != nullptr) *keep = std::move(held);
   return true;
 }
 
 void remove_partial_outputs_on_signals() {
-  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+  // A file grown past the size limit (ulimit -f) is a failed write like a
+  // full disk: the write reports EFBIG, and the run ends with its error line.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGXFSZ, &ignore, nullptr);
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, SIGXCPU, SIGUSR1, SIGUSR2, SIGALRM}) {
     struct sigaction current {};
     if (::sigaction(signal_number, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
     struct sigaction action {};
@@ -93,12 +111,15 @@ void remove_partial_outputs_on_signals() {
   }
 }
 
-void ensure_standard_descriptors() {
+bool ensure_standard_descriptors() {
+  bool stdout_closed = false;
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    if (fd == STDOUT_FILENO) stdout_closed = true;
     const int null = ::open("/dev/null", O_RDWR);
     if (null >= 0 && null != fd) ::close(null);
   }
+  return stdout_closed;
 }
 
 }  // namespace korvex

@@ -67,7 +67,7 @@ void OutputFile::discard() {
   forget_temporary();
 }
 
-bool OutputFile::commit() {
+bool OutputFile::commit(std::optional<File>*) {
   if (!file_.close() ||
       !MoveFileExW(windows_name(temporary_).c_str(), windows_name(target_).c_str(), MOVEFILE_REPLACE_EXISTING)) {
     discard();
@@ -81,6 +81,6 @@ void remove_partial_outputs_on_signals() { SetConsoleCtrlHandler(remove_in_fligh
 
 // The standard handles of a Windows process are never taken by a file it
 // opens: nothing to do.
-void ensure_standard_descriptors() {}
+bool ensure_standard_descriptors() { return false; }
 
 }  // namespace korvex

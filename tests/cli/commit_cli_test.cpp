@@ -79,6 +79,64 @@ TEST(Commit, InterruptedRunsLeaveTheOlderOrTheWholeNewOutput) {
   EXPECT_GT(interrupted, 0) << "no run was stopped before it ended";
 }
 
+TEST(Commit, EveryEndingRemovesItsTemporary) {
+  Sandbox box;
+  const BigLink link(box);
+  const std::string older = pzi_bank({{0, {0, 5, NL, NL, 8000}}}, "older");
+  int interrupted = 0;
+  for (const int signal_number : {SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU}) {
+    for (const int ms : {4, 20}) {
+      box.write("BIG.PZI", older);
+      const auto r = box.run_signalled({"L", "BIG"}, std::chrono::milliseconds(ms), signal_number);
+      interrupted += r.signal == signal_number;
+      const std::string bank = box.read("BIG.PZI");
+      EXPECT_TRUE(bank == older || bank == link.bank) << "signal " << signal_number << " after " << ms << " ms";
+      EXPECT_EQ(partial_files(box), std::set<std::string>{}) << "signal " << signal_number << " after " << ms << " ms";
+    }
+  }
+  EXPECT_GT(interrupted, 0) << "no run was stopped before it ended";
+  // A bank that outgrows the size limit fails like a full disk: its error
+  // line names it, the older bank stays and no temporary is left.
+  box.write("BIG.PZI", older);
+  const auto r = box.run_shell("ulimit -f 2048; \"$KORVEX\" L BIG; echo \"status $?\"");
+  const std::string tail = sjis(error_line("ファイルが書き込めません。", "BIG.PZI") + "status 1\n");
+  EXPECT_TRUE(r.out.ends_with(tail)) << r.out.substr(r.out.size() > 120 ? r.out.size() - 120 : 0);
+  EXPECT_EQ(box.read("BIG.PZI"), older);
+  EXPECT_EQ(partial_files(box), std::set<std::string>{});
+}
+
+TEST(Commit, SetUserIdBitSurvivesForItsOwner) {
+  if (::geteuid() != 0) GTEST_SKIP() << "running korvex as another user needs root";
+  if (::system("command -v setpriv >/dev/null 2>&1") != 0) GTEST_SKIP() << "no setpriv";
+  Sandbox box;
+  box.write("A.PC8", tone_bytes(100, 1));
+  box.write("S.LFI", "#OUT\n#A.PC8\n");
+  box.write("OUT.PZI", pzi_bank({}));
+  const auto out = box.path() / "OUT.PZI";
+  ASSERT_EQ(::chmod(box.path().c_str(), 0777), 0);
+  ASSERT_EQ(::chown(out.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chmod(out.c_str(), 06755), 0);
+  const auto r = box.run_shell("setpriv --reuid=65534 --regid=65534 --clear-groups \"$KORVEX\" L S >/dev/null; echo $?",
+                               {}, {"OUT.PZI"});
+  EXPECT_EQ(r.out, "0\n");
+  struct stat st {};
+  ASSERT_EQ(::stat(out.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 06755u);
+  EXPECT_EQ(box.read("OUT.PZI"), pzi_bank({{0, {0, 100, NL, NL, 16540}}}, flipped(tone_bytes(100, 1))));
+}
+
+TEST(Commit, TwoUnlinksInOneFolderDoNotMistakeEachOthersFiles) {
+  Sandbox box;
+  std::map<int, Slot> slots;
+  for (int n = 0; n < 16; ++n) slots[n] = Slot{static_cast<std::uint32_t>(n * 64), 64, NL, NL, 16540};
+  box.write("B.PZI", pzi_bank(slots, tone_bytes(16 * 64, 3)));
+  const auto r = box.run_shell(
+      "for i in $(seq 100); do \"$KORVEX\" U B > a.out & \"$KORVEX\" U B > b.out; wait $!; s=$?; "
+      "cat a.out b.out; done");
+  EXPECT_EQ(r.out.find(sjis("入力ファイルと同じファイルには出力できません。")), std::string::npos);
+  EXPECT_EQ(partial_files(box), std::set<std::string>{});
+}
+
 TEST(Commit, PipeClosedEarlyKeepsTheOlderBank) {
   Sandbox box;
   const BigLink link(box);
@@ -141,7 +199,14 @@ TEST(Commit, StandardOutputClosedOrFailing) {
   Sandbox box;
   box.write("A.PC8", tone_bytes(100, 1));
   box.write("S.LFI", "#OUT\n#A.PC8\n");
-  auto r = box.run_shell("\"$KORVEX\" L S >&-; echo $?");
+  // A closed standard output is a failed one: the run ends before it writes
+  // any file, whatever the command.
+  for (const std::string command : {"L S", "I S", "LP S", "U S", "X S"}) {
+    const auto r = box.run_shell("\"$KORVEX\" " + command + " >&-; echo $?");
+    EXPECT_EQ(r.out, "1\n") << command;
+  }
+  EXPECT_EQ(box.files().size(), 2u);
+  auto r = box.run_shell("\"$KORVEX\" L S 2>/dev/null >/dev/null; echo $?");
   EXPECT_EQ(r.out, "0\n");
   EXPECT_EQ(box.read("OUT.PZI"), pzi_bank({{0, {0, 100, NL, NL, 16540}}}, flipped(tone_bytes(100, 1))));
   r = box.run_shell("\"$KORVEX\" I OUT > /dev/full; echo $?");
