@@ -70,6 +70,8 @@ void cmd_convert(Run& run, std::string_view file_name, char option) {
     run.tone_used = pzi.tone_used();
     run.console.text(msg::kP86HeaderBuilding);
     encode_p86_header(pzi_to_p86_entries(pzi), run.buffers.p86_header);
+    // A bank cut short would give a .P86 whose header promises data it lacks.
+    if (!pzi.fits(source.size_at_open())) fatal_error(ERR_READ, Detail::file(input.display_name));
     header = std::span(run.buffers.p86_header).first(kP86HeaderBytes);
     data_start = kPziHeaderBytes;
   } else {
@@ -77,6 +79,8 @@ void cmd_convert(Run& run, std::string_view file_name, char option) {
     run.console.text(msg::kPziHeaderBuilding);
     run.console.text("\n");
     encode_pzi_header(p86_to_pzi_entries(p86, run.console), run.buffers.pzi_header);
+    // Only tones 0 to 127 are converted; the others may lie anywhere.
+    if (!p86.fits(source.size_at_open(), kToneCount)) fatal_error(ERR_READ, Detail::file(input.display_name));
     header = std::span(run.buffers.pzi_header).first(kPziHeaderBytes);
     data_start = kP86HeaderBytes;
   }

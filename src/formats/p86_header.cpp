@@ -34,6 +34,13 @@ void encode_p86_header(const P86Bank& bank, std::span<std::uint8_t> header) {
   }
 }
 
+bool P86Bank::fits(std::uint64_t file_length, std::size_t slot_count) const {
+  if (total_size > file_length) return false;
+  return std::all_of(slots.begin(), slots.begin() + static_cast<std::ptrdiff_t>(slot_count), [&](const P86Slot& slot) {
+    return slot.size == 0 || std::uint64_t{slot.start} + slot.size <= file_length;
+  });
+}
+
 P86Bank decode_p86_header(std::span<const std::uint8_t> header) {
   if (!std::equal(kMagic.begin(), kMagic.end(), header.begin())) {
     fatal_error(ERR_BAD_P86, Detail::reason(msg::kP86NotP86));

@@ -29,6 +29,9 @@ struct P86Slot {
 struct P86Bank {
   std::array<P86Slot, kP86SlotCount> slots{};
   std::uint32_t total_size = 0;
+  // Whether the total size and the data of each of the first `slot_count`
+  // slots lie inside a bank file of `file_length` bytes.
+  bool fits(std::uint64_t file_length, std::size_t slot_count) const;
 };
 
 void init_p86_header(std::span<std::uint8_t> header);

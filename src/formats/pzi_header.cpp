@@ -47,6 +47,14 @@ void encode_pzi_header(const PziBank& bank, std::span<std::uint8_t> header) {
   for (std::size_t n = 0; n < kToneCount; ++n) put_tone_entry(header, n, bank.slots[n]);
 }
 
+bool PziBank::fits(std::uint64_t file_length) const {
+  if (file_length < kPziHeaderBytes) return false;
+  const std::uint64_t data = file_length - kPziHeaderBytes;
+  return std::all_of(slots.begin(), slots.end(), [data](const ToneEntry& slot) {
+    return slot.size == 0 || std::uint64_t{slot.top} + slot.size <= data;
+  });
+}
+
 PziBank decode_pzi_header(std::span<const std::uint8_t> header) {
   if (header[0] != 'P' || header[1] != 'Z' || header[2] != 'I') {
     fatal_error(ERR_BAD_PZI, Detail::reason(msg::kPziNotPzi));

@@ -35,6 +35,9 @@ struct PziBank {
   }
   // 1 for every slot that holds a tone.
   ToneUsedTable tone_used() const;
+  // Whether the data of every slot with a size lie inside a bank file of
+  // `file_length` bytes.
+  bool fits(std::uint64_t file_length) const;
 };
 
 // The header operations on a header buffer of at least 2336 bytes.

@@ -91,7 +91,7 @@ TEST(Convert, HighSlotsWarnButTheirDataAreCopied) {
 TEST(Convert, OverflowLeavesTheOutputEmpty) {
   const std::uint32_t limit = 16777215 - 1552;
   Sandbox box;
-  box.write("OK.PZI", pzi_bank({{0, {0, limit, NL, NL, 1}}}));
+  box.write("OK.PZI", pzi_bank({{0, {0, limit, NL, NL, 1}}}, std::string(limit, '\x80')));
   expect_console(box.run({"CZ", "OK"}), cz_console("OK.PZI", "OK.P86"), 0);
   EXPECT_EQ(box.read("OK.P86").substr(13, 3), "\xFF\xFF\xFF");
   box.write("BIG.PZI", pzi_bank({{0, {0, limit, NL, NL, 1}}, {1, {0, 1, NL, NL, 1}}}));
@@ -99,6 +99,42 @@ TEST(Convert, OverflowLeavesTheOutputEmpty) {
                                              kP86Building +
                                              error_line(".P86のサイズをオーバーしてしまいます。", ""), 1);
   EXPECT_EQ(box.read("BIG.P86"), "");
+}
+
+TEST(Convert, BanksShorterThanTheirHeaderSaysAreRefused) {
+  struct Case {
+    std::string word, file, bytes;
+  };
+  const std::string pzi = foo_pzi(), p86 = foo_p86();
+  const std::vector<Case> cases = {
+      {"CZ", "X.PZI", pzi.substr(0, 2336)},
+      {"CZ", "X.PZI", pzi.substr(0, pzi.size() - 1)},
+      // A slot without a rate still has its size converted.
+      {"CZ", "X.PZI", pzi_bank({{0, {0, 100, NL, NL, 16540}}, {5, {250, 51, NL, NL, 0}}}, flipped(every_byte()))},
+      {"C", "X.P86", p86.substr(0, p86.size() - 1)},
+      {"C", "X.P86", p86_bank({{0, {1552, 100}}, {2, {1652, 201}}}, 1852, every_byte())},
+      {"C", "X.P86", p86_bank({{0, {1552, 100}}}, 1853, every_byte())},
+  };
+  for (const auto& c : cases) {
+    Sandbox box;
+    box.write(c.file, c.bytes);
+    const bool to_p86 = c.word == "CZ";
+    const std::string out = to_p86 ? "X.P86" : "X.PZI";
+    expect_console(box.run({c.word, "X"}), banner() + (to_p86 ? kToP86 : kToPzi) + open_line(c.file) +
+                                               create_line(out) + (to_p86 ? kP86Building : kPziBuilding) +
+                                               error_line("ファイルが読み込めません。", c.file),
+                   1);
+    EXPECT_FALSE(box.exists(out));
+  }
+  // Slots from 128 on are not converted: where they point does not matter.
+  // A size of 17 bits is read whole.
+  Sandbox box;
+  const std::string big = tone_bytes(0x12345, 7);
+  box.write("H.P86", p86_bank({{0, {1552, 0x12345}}, {200, {1552, 0x200000}}}, 1552 + 0x12345, big));
+  expect_console(box.run({"C", "H"}), banner() + kToPzi + open_line("H.P86") + create_line("H.PZI") + kPziBuilding +
+                                          warning_line("音色番号１２８～２５５は変換されません。") + kRunning + kDone,
+                 0);
+  EXPECT_EQ(box.read("H.PZI"), pzi_bank({{0, {0, 0x12345, NL, NL, 16540}}}, flipped(big)));
 }
 
 TEST(Convert, InputFailures) {
