@@ -26,6 +26,7 @@ cmake --build "$dir" -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
 skipped=(
   # Two names that differ only in letter case are one file on Windows.
   Link.BankThatIsAnInputIsRefused
+  Link.OutputsReplaceTheirCaseVariants
   Info.ExactSpellingWinsThenFirstInByteOrder
   DirectoryCache.EachFolderReadOnce
   # The root of the current drive is not the test's "/".

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "core/errors.h"
@@ -19,9 +21,12 @@
 namespace korvex {
 namespace {
 
-std::string with_bank_extension(std::string path) {
-  if (!split_path(path).has_extension) path += ".PZI";
-  return path;
+// A bank line that names nothing (a bare '#') would build a bank called
+// ".PZI": no list means that.
+std::string bank_path_of(std::string name, const File& list) {
+  if (name.find_first_not_of(" \t") == std::string::npos) fatal_error(ERR_NO_BANK_NAME, Detail::file(list.label()));
+  if (!split_path(name).has_extension) name += ".PZI";
+  return name;
 }
 
 // The numbers a list line gives; NOT_GIVEN keeps the sample's own.
@@ -29,6 +34,15 @@ struct Overrides {
   std::uint16_t rate = kRateNotGiven;
   std::uint32_t loop_start = kLoopNotGiven;
   std::uint32_t loop_end = kLoopNotGiven;
+  // An .LFI rate field's whole number, which is cut to 16 bits.
+  std::optional<std::uint32_t> rate_value;
+  TextAfterNumbers text_after{};
+};
+
+// The warnings of the first pass, shown once its line of dots is done.
+struct Remark {
+  std::string message;
+  std::string name;
 };
 
 // What the first pass learnt of one sample, by list position.
@@ -62,6 +76,7 @@ class Linker {
     if (list.rate != kRateNotGiven) entry.rate = list.rate;
     if (list.loop_start != kLoopNotGiven) entry.loop_start = list.loop_start;
     if (list.loop_end != kLoopNotGiven) entry.loop_end = list.loop_end;
+    note_list_slips(list, entry, sample_name);
     // The sample's own top moves only its slot, not where its data go. A
     // place past 32 bits cannot be stored: it would name another tone's data.
     if (data_offset_ + entry.top > 0xFFFFFFFF) fatal_error(ERR_READ, Detail::file(sample_name));
@@ -72,6 +87,13 @@ class Linker {
   }
 
   const PziBank& bank() const { return bank_; }
+
+  void note(std::string message, std::string name) { remarks_.push_back({std::move(message), std::move(name)}); }
+
+  // The warnings of the first pass, after its line of dots.
+  void show_remarks() const {
+    for (const Remark& remark : remarks_) warn(run_.console, remark.message, Detail::file(remark.name));
+  }
 
   // Creates the bank, writes the header and appends every sample's data.
   void write_bank(const std::string& bank_path) {
@@ -91,6 +113,27 @@ class Linker {
   }
 
  private:
+  // What the list asked for that builds a bank it can hardly have meant.
+  // The bank is built as the list says all the same: these are warnings.
+  void note_list_slips(const Overrides& list, const ToneEntry& entry, const std::string& name) {
+    static constexpr std::array<std::string_view, 3> kFields = {msg::kFieldRate, msg::kFieldLoopStart,
+                                                                msg::kFieldLoopEnd};
+    for (std::size_t k = 0; k < kFields.size(); ++k) {
+      if (list.text_after[k]) note(std::string(kFields[k]) + std::string(msg::kWarnTextAfterNumber), name);
+    }
+    if (list.rate_value) {
+      const auto value = static_cast<std::int32_t>(*list.rate_value);
+      if (value > 0xFFFF || value < -1) {
+        note(std::string(msg::kWarnRateWraps) + std::to_string(list.rate) + std::string(msg::kWarnRateWrapsTail), name);
+      }
+    }
+    if (list.rate != kRateNotGiven && !entry.exists()) note(std::string(msg::kWarnRateZero), name);
+    const bool loop_from_list = list.loop_start != kLoopNotGiven || list.loop_end != kLoopNotGiven;
+    if (loop_from_list && entry.has_both_loop_points() && !entry.loop_inside_data()) {
+      note(std::string(entry.loop_start >= entry.loop_end ? msg::kWarnLoopOrder : msg::kWarnLoopPastData), name);
+    }
+  }
+
   // A bank line that names some other file (a sample, a text) would
   // replace it with the bank: only a bank or an empty file may go.
   static void refuse_to_replace_other_files(const std::string& bank_path) {
@@ -123,6 +166,7 @@ class Linker {
   PziBank bank_;
   std::uint64_t data_offset_ = 0;
   std::vector<LinkedSample> samples_;
+  std::vector<Remark> remarks_;
   std::array<std::uint8_t, kSampleHeadBytes> head_{};
 };
 
@@ -130,13 +174,22 @@ std::string link_lfi_list(FileReader& list, Linker& linker, Run& run) {
   const LfiLine bank_line = parse_lfi_line(list);
   // A list without a '#' line names no bank.
   if (bank_line.result == LfiLine::End) fatal_error(ERR_READ, Detail::file(list.file().label()));
-  const std::string bank_path = with_bank_extension(bank_line.name);
+  const std::string bank_path = bank_path_of(bank_line.name, list.file());
   while (true) {
     const LfiLine line = parse_lfi_line(list);
-    if (line.result == LfiLine::End || linker.count() == kToneCount) break;
+    if (line.result == LfiLine::End) break;
+    if (linker.count() == kToneCount) {
+      // A bank holds 128 tones: the rest of the list is left out, and said so.
+      std::size_t dropped = 1;
+      while (parse_lfi_line(list).result != LfiLine::End) ++dropped;
+      linker.note(std::string(msg::kWarnTonesDropped) + std::to_string(dropped), list.file().label());
+      break;
+    }
     const PcmForm form = extension_is(line.name, ".PPI") ? PcmForm::PP : PcmForm::PN;
     const std::size_t tone = linker.count();
-    linker.take_sample(tone, line.name, Overrides{line.rate, line.loop_start, line.loop_end}, form);
+    Overrides numbers{line.rate, line.loop_start, line.loop_end, std::nullopt, line.text_after};
+    if (line.result == LfiLine::WithNumbers) numbers.rate_value = line.rate_value;
+    linker.take_sample(tone, line.name, numbers, form);
     run.tone_used[tone] = 1;
   }
   return bank_path;
@@ -147,12 +200,14 @@ std::string link_lzi_list(FileReader& list, Linker& linker, Run& run) {
   do {
     if (read_text_line(list, bank_line, kWholeLine)) fatal_error(ERR_READ, Detail::file(list.file().label()));
   } while (bank_line.empty());
-  const std::string bank_path = with_bank_extension(bank_line);
+  const std::string bank_path = bank_path_of(bank_line, list.file());
   std::string sample_name;
   while (linker.count() < kToneCount) {
     const LziLine line = parse_lzi_line(list, sample_name, run.tone_used);
     if (line.end) break;
-    linker.take_sample(line.tone, sample_name, Overrides{line.rate, line.loop_start, line.loop_end}, line.pcm_form);
+    linker.take_sample(line.tone, sample_name,
+                       Overrides{line.rate, line.loop_start, line.loop_end, std::nullopt, line.text_after},
+                       line.pcm_form);
   }
   return bank_path;
 }
@@ -173,13 +228,14 @@ void cmd_link(Run& run, std::string_view file_name, char option) {
   run.remember(*list.file);
   std::string bank_path;
   {
-    // Editors of today may save a list with a byte order mark.
-    skip_byte_order_mark(*list.file);
-    FileReader reader(*list.file);
+    // Editors of today may save a list with a byte order mark, or as UTF-16.
+    const TextEncoding encoding = start_text_file(*list.file);
+    FileReader reader(*list.file, encoding);
     bank_path = list_kind == 1 ? link_lzi_list(reader, linker, run) : link_lfi_list(reader, linker, run);
   }
   run.console.text("\n");
   list.file->close();
+  linker.show_remarks();
 
   linker.write_bank(bank_path);
   write_definition_file(run, option, split_path(bank_path).name, linker.bank());

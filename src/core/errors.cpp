@@ -18,22 +18,38 @@ std::string_view error_message(ErrorCode code) {
     case ERR_AUDIO: return msg::kErrAudio;
     case ERR_AUDIO_RATE: return msg::kErrAudioRate;
     case ERR_NOT_A_BANK: return msg::kErrNotABank;
+    case ERR_NOT_TEXT: return msg::kErrNotText;
+    case ERR_NO_BANK_NAME: return msg::kErrNoBankName;
   }
   return {};
 }
 
 void fatal_error(ErrorCode code, Detail detail) { throw FatalError{code, std::move(detail)}; }
 
+namespace {
+
+void print_detail(Console& console, const Detail& detail) {
+  console.text(":");
+  if (detail.is_text) {
+    console.text(detail.value);
+  } else {
+    console.bytes(detail.value);
+  }
+  console.text("\n");
+}
+
+}  // namespace
+
 void print_error_line(Console& console, const FatalError& error) {
   console.text(msg::kErrorPrefix);
   console.text(error_message(error.code));
-  console.text(":");
-  if (error.detail.is_text) {
-    console.text(error.detail.value);
-  } else {
-    console.bytes(error.detail.value);
-  }
-  console.text("\n");
+  print_detail(console, error.detail);
+}
+
+void warn(Console& console, std::string_view message, const Detail& detail) {
+  console.text(msg::kWarningPrefix);
+  console.text(message);
+  print_detail(console, detail);
 }
 
 void warn(Console& console, std::string_view message) {

@@ -22,6 +22,8 @@ enum class ErrorCode {
   ERR_AUDIO = 8,
   ERR_AUDIO_RATE = 9,
   ERR_NOT_A_BANK = 10,
+  ERR_NOT_TEXT = 11,
+  ERR_NO_BANK_NAME = 12,
 };
 using enum ErrorCode;
 
@@ -48,5 +50,8 @@ void print_error_line(Console& console, const FatalError& error);
 
 // "\033[33mWarning:\033[37m%s\n"; the run goes on.
 void warn(Console& console, std::string_view message);
+// The same line with a detail behind the message and a colon, as in an
+// error line: "Warning:message:detail".
+void warn(Console& console, std::string_view message, const Detail& detail);
 
 }  // namespace korvex

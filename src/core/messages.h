@@ -34,6 +34,8 @@ namespace korvex::msg {
   X(kErrAudio, "オーディオファイルが正しく読み込めません。")                               \
   X(kErrAudioRate, "再生レートが 65535Hz をこえています。")                                 \
   X(kErrNotABank, ".PZIでないファイルは上書きできません。")                                 \
+  X(kErrNotText, "テキストファイルではありません。")                                        \
+  X(kErrNoBankName, "バンクのファイル名がありません。")                                     \
   X(kOpening, "をオープンします。\n")                                                       \
   X(kCreating, "を作成します。\n")                                                          \
   X(kLinking, "をリンクします。\n")                                                         \
@@ -56,6 +58,16 @@ namespace korvex::msg {
   X(kFpvRateCodeUnknown, ".FPVの再生レート番号が不正です。16.54kHzとして処理します。")      \
   X(kFpvOver32k, "PCMの大きさが 32KB をこします。正常な .FPV ではなくなります。")           \
   X(kWavLoopOutside, "ループ位置が音色データの外にあります。ループなしで出力します。")    \
+  X(kFieldRate, "再生レート")                                                               \
+  X(kFieldLoopStart, "ループ開始位置")                                                      \
+  X(kFieldLoopEnd, "ループ終了位置")                                                        \
+  X(kWarnTextAfterNumber, "の値に数値でない文字が続いています。数値の部分だけを使います。")  \
+  X(kWarnRateWraps, "再生レートが 0Hz から 65535Hz の範囲外です。下位16ビットの ")          \
+  X(kWarnRateWrapsTail, "Hz として扱います。")                                              \
+  X(kWarnRateZero, "再生レートが 0Hz です。この音色はないものとして扱われます。")           \
+  X(kWarnLoopOrder, "ループ開始位置がループ終了位置と同じか後ろにあります。")               \
+  X(kWarnLoopPastData, "ループ終了位置が音色データの外にあります。")                        \
+  X(kWarnTonesDropped, "音色は128個までです。リンクされない音色の数: ")                    \
   X(kPziHeaderBuilding, "ＰＺＩヘッダー作成中")                                             \
   X(kP86HeaderBuilding, "Ｐ８６ヘッダー作成中\n")                                           \
   X(kConvertToP86, ".PZI → .P86")                                                           \

@@ -1,6 +1,8 @@
 #include "core/text_line.h"
 
+#include <algorithm>
 #include <array>
+#include <initializer_list>
 
 #include "platform/file.h"
 #include "core/errors.h"
@@ -22,9 +24,10 @@ std::size_t skip_spaces(std::string_view text, std::size_t i) {
   return i;
 }
 
-std::uint32_t parse_hex(std::string_view text) {
+// `text` behind the dollar sign.
+NumberText parse_hex(std::string_view text) {
   std::size_t i = skip_spaces(text, 0);
-  if (i < text.size() && text[i] == '-') return 0;
+  if (i < text.size() && text[i] == '-') return {0, i, false};
   if (i < text.size() && text[i] == '+') ++i;
   // A 0x prefix counts only with a digit behind it; "0xG" is the number 0.
   if (i + 2 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X') &&
@@ -32,22 +35,25 @@ std::uint32_t parse_hex(std::string_view text) {
     i += 2;
   }
   std::uint64_t value = 0;
+  const std::size_t first_digit = i;
   for (; i < text.size() && hex_digit(text[i]) >= 0; ++i) {
     value = value * 16 + static_cast<std::uint64_t>(hex_digit(text[i]));
     if (value > 0xFFFFFFFFULL) value = 0x100000000ULL;  // saturates; stays above the limit
   }
-  return value > 0xFFFFFFFFULL ? 0xFFFFFFFFU : static_cast<std::uint32_t>(value);
+  const std::uint32_t result = value > 0xFFFFFFFFULL ? 0xFFFFFFFFU : static_cast<std::uint32_t>(value);
+  return {result, i, i > first_digit};
 }
 
-std::uint32_t parse_decimal(std::string_view text) {
+NumberText parse_decimal(std::string_view text) {
   std::size_t i = skip_spaces(text, 0);
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
   std::uint32_t value = 0;
+  const std::size_t first_digit = i;
   for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
     value = value * 10U + static_cast<std::uint32_t>(text[i] - '0');
   }
-  return negative ? 0U - value : value;
+  return {negative ? 0U - value : value, i, i > first_digit};
 }
 
 // The rule for one line, over any source of bytes (`next` gives -1 at its
@@ -72,17 +78,36 @@ bool read_text_line(FileReader& file, std::string& line, std::size_t limit) {
       [&file] {
         const int c = file.get();
         if (c < 0 && file.failed()) fatal_error(ERR_READ, Detail::file(file.file().label()));
+        if (c < 0 && file.invalid_text()) fatal_error(ERR_NOT_TEXT, Detail::file(file.file().label()));
         return c;
       },
       line, limit);
 }
 
-void skip_byte_order_mark(File& file) {
-  std::array<std::uint8_t, 3> head{};
+TextEncoding start_text_file(File& file) {
+  std::array<std::uint8_t, 4096> head{};
   const auto got = file.read(head);
   if (!got) fatal_error(ERR_READ, Detail::file(file.label()));
-  const bool mark = *got == head.size() && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF;
-  if (!file.seek(mark ? head.size() : 0)) fatal_error(ERR_READ, Detail::file(file.label()));
+  const auto bytes = std::span(head).first(*got);
+  auto starts_with = [&](std::initializer_list<std::uint8_t> mark) {
+    return bytes.size() >= mark.size() && std::equal(mark.begin(), mark.end(), bytes.begin());
+  };
+  TextEncoding encoding = TextEncoding::Bytes;
+  std::size_t mark = 0;
+  if (starts_with({0xEF, 0xBB, 0xBF})) {
+    mark = 3;
+  } else if (starts_with({0xFF, 0xFE})) {
+    encoding = TextEncoding::Utf16LittleEndian;
+    mark = 2;
+  } else if (starts_with({0xFE, 0xFF})) {
+    encoding = TextEncoding::Utf16BigEndian;
+    mark = 2;
+  }
+  if (encoding == TextEncoding::Bytes && std::find(bytes.begin(), bytes.end(), 0) != bytes.end()) {
+    fatal_error(ERR_NOT_TEXT, Detail::file(file.label()));
+  }
+  if (!file.seek(mark)) fatal_error(ERR_READ, Detail::file(file.label()));
+  return encoding;
 }
 
 std::optional<LeadingText> leading_text(std::span<const std::uint8_t> bytes, std::size_t limit, bool whole_file) {
@@ -101,9 +126,22 @@ std::optional<LeadingText> leading_text(std::span<const std::uint8_t> bytes, std
   return line;
 }
 
-std::uint32_t parse_number(std::string_view text) {
-  if (!text.empty() && text.front() == '$') return parse_hex(text.substr(1));
+NumberText scan_number(std::string_view text) {
+  if (!text.empty() && text.front() == '$') {
+    NumberText hex = parse_hex(text.substr(1));
+    hex.end += 1;
+    return hex;
+  }
   return parse_decimal(text);
+}
+
+std::uint32_t parse_number(std::string_view text) { return scan_number(text).value; }
+
+bool text_after_number(std::string_view field) {
+  const NumberText number = scan_number(field);
+  if (!number.has_digits) return false;
+  const std::string_view rest = field.substr(number.end);
+  return rest.find_first_not_of(" \t") != std::string_view::npos;
 }
 
 }  // namespace korvex

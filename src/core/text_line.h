@@ -7,10 +7,9 @@
 #include <string>
 #include <string_view>
 
-namespace korvex {
+#include "platform/file.h"
 
-class File;
-class FileReader;
+namespace korvex {
 
 // Reads one line of at most `limit` characters into `line`. A line ends at
 // LF, NUL, Ctrl-Z or the end of the file; a CR is dropped wherever it
@@ -33,13 +32,29 @@ struct LeadingText {
 };
 std::optional<LeadingText> leading_text(std::span<const std::uint8_t> bytes, std::size_t limit, bool whole_file);
 
-// Skips a UTF-8 byte order mark at the start of a text file; the file then
-// stands at its first character. A failed read ends with ERR_READ.
-void skip_byte_order_mark(File& file);
+// Looks at the start of a text file (a list) as editors save it: a UTF-8
+// byte order mark is skipped, a UTF-16 one (either byte order) makes the
+// file UTF-16, and a file without a UTF-16 mark that holds a NUL byte in
+// its first 4 KiB is no text: ERR_NOT_TEXT naming it. The file then stands
+// at its first character. A failed read ends with ERR_READ.
+TextEncoding start_text_file(File& file);
 
 // The 32-bit value at the head of `text`: decimal (sign allowed, growing
 // modulo 2^32), or hexadecimal when the very first character is '$' (a
 // leading '-' gives 0, more than 32 bits give 0xFFFFFFFF). No number: 0.
 std::uint32_t parse_number(std::string_view text);
+
+// parse_number, and where its number ends in `text` and whether it had a
+// digit at all.
+struct NumberText {
+  std::uint32_t value = 0;
+  std::size_t end = 0;
+  bool has_digits = false;
+};
+NumberText scan_number(std::string_view text);
+
+// Whether a list's number field holds more than its number ("16k", "8270Hz"):
+// text other than blanks behind digits. The number alone counts.
+bool text_after_number(std::string_view field);
 
 }  // namespace korvex

@@ -30,9 +30,11 @@ LfiLine parse_lfi_line(FileReader& list) {
     return text.substr(begin, end - begin);
   };
   out.result = LfiLine::WithNumbers;
-  out.rate = static_cast<std::uint16_t>(parse_number(field(0)));
+  out.rate_value = parse_number(field(0));
+  out.rate = static_cast<std::uint16_t>(out.rate_value);
   if (commas.size() > 1) out.loop_start = parse_number(field(1));
   if (commas.size() > 2) out.loop_end = parse_number(field(2));
+  for (std::size_t k = 0; k < commas.size(); ++k) out.text_after[k] = text_after_number(field(k));
   return out;
 }
 

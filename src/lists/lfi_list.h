@@ -4,6 +4,7 @@
 //   #HIT.FPV,8270,$100,$1FF
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -15,6 +16,13 @@ class FileReader;
 inline constexpr std::uint16_t kRateNotGiven = 0xFFFE;
 inline constexpr std::uint32_t kLoopNotGiven = 0xFFFFFFFE;
 
+// The number fields of a list line, in the order of an .LFI line.
+enum NumberField : std::size_t { kRateField = 0, kLoopStartField = 1, kLoopEndField = 2 };
+
+// Number fields that hold text behind their number ("16k"): the number
+// alone counts, but the list probably meant something else.
+using TextAfterNumbers = std::array<bool, 3>;
+
 struct LfiLine {
   enum Result { WithNumbers = 0, End = 1, NameOnly = 2 };
   Result result = End;
@@ -22,6 +30,9 @@ struct LfiLine {
   std::uint16_t rate = kRateNotGiven;
   std::uint32_t loop_start = kLoopNotGiven;
   std::uint32_t loop_end = kLoopNotGiven;
+  // The rate field's whole number, before it is cut to 16 bits.
+  std::uint32_t rate_value = 0;
+  TextAfterNumbers text_after{};
 };
 
 // The next line that counts. Only the first three commas split it: a

@@ -25,6 +25,15 @@ std::size_t find_file_name(std::string_view tail) {
   return std::string_view::npos;
 }
 
+// An option's number runs up to a blank, a tab, the next option or the end
+// of the line; anything else behind its digits was not meant as it reads.
+bool text_after_option_number(std::string_view value) {
+  const NumberText number = scan_number(value);
+  if (!number.has_digits || number.end >= value.size()) return false;
+  const char next = value[number.end];
+  return next != ' ' && next != '\t' && next != '/' && next != '-';
+}
+
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 void read_options(std::string_view tail, LziLine& out) {
@@ -38,6 +47,7 @@ void read_options(std::string_view tail, LziLine& out) {
         if (rate == 0) syntax_fault(msg::kLziBadValue);
         if (rate > 65535) syntax_fault(msg::kLziBadRate);
         out.rate = static_cast<std::uint16_t>(rate);
+        out.text_after[kRateField] = text_after_option_number(value);
         break;
       }
       case 'L': {
@@ -45,6 +55,8 @@ void read_options(std::string_view tail, LziLine& out) {
         const auto blank = value.find(' ');
         if (blank == std::string_view::npos) syntax_fault(msg::kLziNoLoopEnd);
         out.loop_end = parse_number(value.substr(blank + 1));
+        out.text_after[kLoopStartField] = text_after_option_number(value);
+        out.text_after[kLoopEndField] = text_after_option_number(value.substr(blank + 1));
         break;
       }
       case 'P': {

@@ -34,6 +34,48 @@ std::size_t utf8_length(std::string_view s, std::size_t i) {
   return n;
 }
 
+void append_utf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+bool Utf16Decoder::decode(std::span<const std::uint8_t> bytes, std::string& out) {
+  for (const std::uint8_t b : bytes) {
+    if (!has_byte_) {
+      byte_ = b;
+      has_byte_ = true;
+      continue;
+    }
+    has_byte_ = false;
+    const char32_t unit = big_endian_ ? (char32_t{byte_} << 8 | b) : (char32_t{b} << 8 | byte_);
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+      if (high_ != 0) return false;
+      high_ = unit;
+    } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+      if (high_ == 0) return false;
+      append_utf8(out, 0x10000 + ((high_ - 0xD800) << 10) + (unit - 0xDC00));
+      high_ = 0;
+    } else {
+      if (high_ != 0) return false;
+      append_utf8(out, unit);
+    }
+  }
+  return true;
+}
+
 char32_t utf8_code_point(std::string_view s, std::size_t i, std::size_t n) {
   const auto lead = static_cast<unsigned char>(s[i]);
   if (n == 1) return lead;

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
 #include <string_view>
 
 namespace korvex {
@@ -15,6 +18,27 @@ std::size_t utf8_length(std::string_view bytes, std::size_t i);
 char32_t utf8_code_point(std::string_view bytes, std::size_t i, std::size_t length);
 
 bool is_valid_utf8(std::string_view bytes);
+
+// Appends the UTF-8 form of `code_point` to `out`.
+void append_utf8(std::string& out, char32_t code_point);
+
+// UTF-16 text to UTF-8, piece by piece: a byte or a high surrogate at the
+// end of one piece waits for the next.
+class Utf16Decoder {
+ public:
+  explicit Utf16Decoder(bool big_endian) : big_endian_(big_endian) {}
+  // Appends the characters of `bytes` to `out`; false at a surrogate
+  // without its partner.
+  bool decode(std::span<const std::uint8_t> bytes, std::string& out);
+  // Whether the text may end here: no character is left half read.
+  bool complete() const { return !has_byte_ && high_ == 0; }
+
+ private:
+  bool big_endian_;
+  bool has_byte_ = false;
+  std::uint8_t byte_ = 0;
+  char32_t high_ = 0;  // a high surrogate waiting for its low one
+};
 
 // The length of the longest prefix of `bytes` of at most `max_bytes` that
 // ends between two characters: UTF-8 characters when `bytes` are valid

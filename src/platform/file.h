@@ -20,6 +20,8 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/characters.h"
+
 namespace korvex {
 
 // Device and inode: two paths designate the same file when these agree.
@@ -30,8 +32,11 @@ struct FileId {
 };
 
 // The path at which an output named `path` is made: its directories
-// matched as for reading, its own name as formed.
-std::string output_path(std::string_view path);
+// matched as for reading, and its own name that of the file already there
+// under another letter case, so that a DOS name replaces its file instead
+// of making a second one beside it. An exact spelling wins; nullopt when
+// there is none and two or more case variants leave the choice open.
+std::optional<std::string> output_path(std::string_view path);
 
 // What a run has learnt of its folders, so that no folder is read twice
 // for the case-insensitive match and a missing folder is noticed once.
@@ -110,27 +115,40 @@ class File {
   std::string label_;
 };
 
+// How the bytes of a text file stand for its characters: as they are, or
+// as UTF-16 (saved by an editor as "Unicode"), which is read as UTF-8.
+enum class TextEncoding { Bytes, Utf16LittleEndian, Utf16BigEndian };
+
 // Reads a file a byte at a time for the text parsers, from a buffer filled
-// in large blocks. Starts at the file's current position.
+// in large blocks. Starts at the file's current position. A UTF-16 file
+// comes out as UTF-8.
 class FileReader {
  public:
-  explicit FileReader(File& file) : file_(file) {}
+  explicit FileReader(File& file, TextEncoding encoding = TextEncoding::Bytes);
+  FileReader(const FileReader&) = delete;
+  FileReader& operator=(const FileReader&) = delete;
   // The next byte, or -1 at the end of the file. A failed read is reported
-  // through failed() and ends the input.
+  // through failed(), UTF-16 that is not text (a lone surrogate, an odd
+  // byte at the end) through invalid_text(); both end the input.
   int get() {
     if (pos_ == len_ && !refill()) return -1;
-    return buffer_[pos_++];
+    return data_[pos_++];
   }
   bool failed() const { return failed_; }
+  bool invalid_text() const { return invalid_text_; }
   const File& file() const { return file_; }
 
  private:
   bool refill();
   File& file_;
   std::array<std::uint8_t, 4096> buffer_{};
+  const std::uint8_t* data_ = buffer_.data();
   std::size_t pos_ = 0;
   std::size_t len_ = 0;
   bool failed_ = false;
+  bool invalid_text_ = false;
+  std::optional<Utf16Decoder> utf16_;
+  std::string decoded_;
 };
 
 }  // namespace korvex

@@ -33,13 +33,40 @@ File& File::operator=(File&& other) noexcept {
 
 File::~File() { close(); }
 
+FileReader::FileReader(File& file, TextEncoding encoding) : file_(file) {
+  if (encoding != TextEncoding::Bytes) utf16_.emplace(encoding == TextEncoding::Utf16BigEndian);
+}
+
 bool FileReader::refill() {
-  if (failed_) return false;
-  const auto n = file_.read(buffer_);
-  if (!n) failed_ = true;
   pos_ = 0;
-  len_ = n.value_or(0);
-  return len_ > 0;
+  len_ = 0;
+  if (failed_ || invalid_text_) return false;
+  if (!utf16_) {
+    const auto n = file_.read(buffer_);
+    if (!n) failed_ = true;
+    len_ = n.value_or(0);
+    return len_ > 0;
+  }
+  // A piece of UTF-16 grows at most by half as UTF-8.
+  while (len_ == 0) {
+    const auto n = file_.read(std::span(buffer_).first(buffer_.size() / 2));
+    if (!n) {
+      failed_ = true;
+      return false;
+    }
+    if (*n == 0) {
+      invalid_text_ = !utf16_->complete();
+      return false;
+    }
+    decoded_.clear();
+    if (!utf16_->decode(std::span(buffer_).first(*n), decoded_)) {
+      invalid_text_ = true;
+      return false;
+    }
+    data_ = reinterpret_cast<const std::uint8_t*>(decoded_.data());
+    len_ = decoded_.size();
+  }
+  return true;
 }
 
 }  // namespace korvex

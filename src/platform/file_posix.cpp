@@ -111,14 +111,23 @@ FileId id_of(const struct stat& st) {
 
 }  // namespace
 
-std::string output_path(std::string_view dos_path) {
+std::optional<std::string> output_path(std::string_view dos_path) {
   const std::string path = native_path(dos_path);
   const auto slash = path.rfind('/');
-  if (slash == std::string::npos || slash == 0) return path;
-  if (exists(path.substr(0, slash))) return path;
-  const auto dir = resolve_existing(path.substr(0, slash), nullptr);
-  if (!dir) return path;
-  return *dir + path.substr(slash);
+  std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (slash != std::string::npos && slash != 0 && !exists(path.substr(0, slash))) {
+    if (const auto found = resolve_existing(path.substr(0, slash), nullptr)) dir = *found + "/";
+  }
+  struct stat st {};
+  if (name.empty() || name == "." || name == ".." || ::lstat((dir + name).c_str(), &st) == 0) return dir + name;
+  std::optional<std::string> variant;
+  for (const auto& entry : sorted_listing(dir)) {
+    if (!equal_ignoring_case(entry, name)) continue;
+    if (variant) return std::nullopt;
+    variant = entry;
+  }
+  return dir + variant.value_or(name);
 }
 
 std::optional<std::string> DirectoryCache::case_variant(const std::string& dir, std::string_view name) {
@@ -160,13 +169,16 @@ std::optional<File> File::adopt(std::intptr_t handle) {
 }
 
 std::optional<FileId> File::existing_output(std::string_view path) {
+  const auto target = output_path(path);
   struct stat st {};
-  if (::lstat(output_path(path).c_str(), &st) != 0) return std::nullopt;
+  if (!target || ::lstat(target->c_str(), &st) != 0) return std::nullopt;
   return id_of(st);
 }
 
 std::optional<File> File::open_existing_output(std::string_view path) {
-  const int fd = ::open(output_path(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  const auto target = output_path(path);
+  if (!target) return std::nullopt;
+  const int fd = ::open(target->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
   auto file = adopt(fd);
   struct stat st {};

@@ -61,7 +61,8 @@ std::string utf8_of(std::wstring_view wide) {
   return out;
 }
 
-std::string output_path(std::string_view path) { return std::string(path); }
+// Windows matches names without regard to case itself.
+std::optional<std::string> output_path(std::string_view path) { return std::string(path); }
 
 std::optional<std::string> DirectoryCache::case_variant(const std::string&, std::string_view) { return std::nullopt; }
 

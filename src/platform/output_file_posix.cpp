@@ -35,7 +35,9 @@ mode_t process_umask() {
 }  // namespace
 
 std::optional<OutputFile> OutputFile::create(std::string_view path) {
-  const std::string target = output_path(path);
+  const auto found = output_path(path);
+  if (!found) return std::nullopt;
+  const std::string& target = *found;
   struct stat existing {};
   const bool exists = ::lstat(target.c_str(), &existing) == 0;
   if (exists && !S_ISREG(existing.st_mode) && !S_ISLNK(existing.st_mode)) return std::nullopt;

@@ -10,10 +10,12 @@ namespace korvex::test {
 namespace {
 
 constexpr std::uint32_t NL = 0xFFFFFFFF;
+constexpr std::size_t kPziHeaderSize = 2336;
 const std::string kBuilding = "ＰＺＩヘッダー作成中";
 const std::string kOpenError = "ファイルオープンができません。";
 const std::string kReadError = "ファイルが読み込めません。";
 const std::string kListError = ".LZIの書式が間違っています。";
+const std::string kRateZero = "再生レートが 0Hz です。この音色はないものとして扱われます。";
 
 const std::string kA = tone_bytes(300, 1);
 const std::string kBData = tone_bytes(500, 2);
@@ -41,7 +43,7 @@ std::string song_bank() {
 }
 
 std::string song_console(const std::string& definition = "") {
-  return banner() + kBuilding + "....\n" + create_line("DEMO.PZI") + link_line("A.PC8") + link_line("B.FPV") +
+  return banner() + kBuilding + "....\n" + warning_line(kRateZero + ":C.PPI") + create_line("DEMO.PZI") + link_line("A.PC8") + link_line("B.FPV") +
          link_line("C.PPI") + link_line("D.PC8") + (definition.empty() ? "" : create_line(definition)) + kDone;
 }
 
@@ -79,11 +81,80 @@ TEST(Link, DefinitionFileNamedAfterTheBank) {
   EXPECT_EQ(box.read("DEMO.PZI"), song_bank());
 }
 
+// The colour escapes taken out: what the UTF-8 console writes into a pipe.
+std::string without_escapes(std::string text) {
+  for (const std::string escape : {"\033[33m", "\033[37m", "\033[31m"}) {
+    for (auto at = text.find(escape); at != std::string::npos; at = text.find(escape)) text.erase(at, escape.size());
+  }
+  return text;
+}
+
+// Slips in a list that build a bank the list can hardly have meant: each
+// says so in a warning, and the bank is built as the list says.
+TEST(Link, ListSlipsAreWarnedAbout) {
+  const std::string wraps = "再生レートが 0Hz から 65535Hz の範囲外です。下位16ビットの ";
+  const std::string text_after = "の値に数値でない文字が続いています。数値の部分だけを使います。";
+  const std::string order = "ループ開始位置がループ終了位置と同じか後ろにあります。";
+  const std::string past = "ループ終了位置が音色データの外にあります。";
+  struct Case {
+    std::string list_name, list;
+    Slot slot;
+    std::string warnings;
+  };
+  const std::uint32_t n = 300;  // the size of A.PC8
+  const std::vector<Case> cases = {
+      {"S.LFI", "#S\n#A.PC8,,100,200\n", {0, n, 100, 200, 0}, kRateZero + ":A.PC8"},
+      {"S.LFI", "#S\n#A.PC8,0\n", {0, n, NL, NL, 0}, kRateZero + ":A.PC8"},
+      {"S.LFI", "#S\n#A.PC8,70000\n", {0, n, NL, NL, 4464}, wraps + "4464Hz として扱います。:A.PC8"},
+      {"S.LFI", "#S\n#A.PC8,65536\n", {0, n, NL, NL, 0},
+       wraps + "0Hz として扱います。:A.PC8\n" + "\033[33mWarning:\033[37m" + kRateZero + ":A.PC8"},
+      {"S.LFI", "#S\n#A.PC8,-5\n", {0, n, NL, NL, 65531}, wraps + "65531Hz として扱います。:A.PC8"},
+      {"S.LFI", "#S\n#A.PC8,16k\n", {0, n, NL, NL, 16}, "再生レート" + text_after + ":A.PC8"},
+      {"S.LFI", "#S\n#A.PC8,8000,$10h,20 \n", {0, n, 16, 20, 8000}, "ループ開始位置" + text_after + ":A.PC8"},
+      {"S.LFI", "#S\n#A.PC8,8000,200,100\n", {0, n, 200, 100, 8000}, order + ":A.PC8"},
+      {"S.LFI", "#S\n#A.PC8,8000,100,100\n", {0, n, 100, 100, 8000}, order + ":A.PC8"},
+      {"S.LFI", "#S\n#A.PC8,8000,0,301\n", {0, n, 0, 301, 8000}, past + ":A.PC8"},
+      // A loop end of no number: /L wants "start end", so the name is read as the end.
+      {"S.LZI", "S\n0=\t/PN /L100 A.PC8\n", {0, n, 100, 0, 16000}, order + ":A.PC8"},
+      {"S.LZI", "S\n0=\t/PN /R16k A.PC8\n", {0, n, NL, NL, 16}, "再生レート" + text_after + ":A.PC8"},
+      {"S.LZI", "S\n0=\t/PN /L$10 $20x A.PC8\n", {0, n, 16, 32, 16000}, "ループ終了位置" + text_after + ":A.PC8"},
+      // What a list means as it reads gives no word.
+      {"S.LFI", "#S\n#A.PC8,-1,0,300\n", {0, n, 0, 300, 65535}, ""},
+      {"S.LFI", "#S\n#A.PC8,8000,-1,$50\n", {0, n, NL, 0x50, 8000}, ""},
+      {"S.LZI", "S\n0=\t/PN /R8000/L$10 $20\tA.PC8\n", {0, n, 16, 32, 8000}, ""},
+  };
+  for (const auto& c : cases) {
+    Sandbox box;
+    write_samples(box);
+    box.write(c.list_name, c.list);
+    const std::string warnings = c.warnings.empty() ? "" : "\033[33mWarning:\033[37m" + c.warnings + "\n";
+    const std::string console =
+        banner() + kBuilding + ".\n" + warnings + create_line("S.PZI") + link_line("A.PC8") + kDone;
+    expect_console(box.run({"L", c.list_name}), console, 0);
+    EXPECT_EQ(box.read("S.PZI"), pzi_bank({{0, c.slot}}, flipped(kA))) << c.list;
+    const auto utf8 = box.run({"L", c.list_name}, {{"KORVEX_CHARSET", "utf-8"}}, {"S.PZI"});
+    EXPECT_EQ(utf8.out, without_escapes(console)) << c.list;
+  }
+  // A bank holds 128 tones; the lines past them are said to be left out.
+  Sandbox box;
+  write_samples(box);
+  std::string list = "#S\n";
+  for (int k = 0; k < 130; ++k) list += "#D.PC8\n";
+  box.write("S.LFI", list);
+  const auto r = box.run({"L", "S"});
+  EXPECT_EQ(r.status, 0);
+  const std::string dropped = sjis(std::string(128, '.') + "\n" + "\033[33mWarning:\033[37m" +
+                                   "音色は128個までです。リンクされない音色の数: 2:S.LFI\n" + create_line("S.PZI"));
+  EXPECT_NE(r.out.find(dropped), std::string::npos);
+  EXPECT_EQ(box.read("S.PZI").size(), kPziHeaderSize + 128 * kD.size());
+}
+
 TEST(Link, NotGivenKeepsTheSamplesOwnValues) {
   Sandbox box;
   write_samples(box);
   box.write("L.LFI", "#K\n#B.FPV,65534,-2,$FFFFFFFE\n#B.FPV,,$FFFFFFFF,-1\n");
-  expect_console(box.run({"L", "L"}), banner() + kBuilding + "..\n" + create_line("K.PZI") + link_line("B.FPV") +
+  expect_console(box.run({"L", "L"}), banner() + kBuilding + "..\n" + warning_line(kRateZero + ":B.FPV") +
+                                          create_line("K.PZI") + link_line("B.FPV") +
                                           link_line("B.FPV") + kDone, 0);
   EXPECT_EQ(box.read("K.PZI"), pzi_bank({{0, {0, 500, 40, 500, 11030}}, {1, {500, 500, NL, NL, 0}}},
                                         flipped(kBData) + flipped(kBData)));
@@ -203,14 +274,51 @@ TEST(Link, BankThatIsAnInputIsRefused) {
   box.write("T.LFI", "#T.LFI\n#C.PPI\n");
   expect_console(box.run({"L", "T"}), banner() + kBuilding + ".\n" + create_line("T.LFI") + error_line(same, "T.LFI"),
                  1);
-  // The new bank B.FPV is in place only once it is whole, so the second
-  // look-up of B.Fpv still finds the sample b.fpv, which stays as it was.
+  // An output takes the name of the file already there under another
+  // letter case: the bank B.FPV would replace the sample b.fpv.
   Sandbox fresh;
   fresh.write("b.fpv", fpv_file(kC, 0, 0, 3, 1));
   fresh.write("U.LFI", "#B.FPV\n#B.Fpv\n");
-  expect_console(fresh.run({"L", "U"}), banner() + kBuilding + ".\n" + create_line("B.FPV") + link_line("B.Fpv") + kDone,
-                 0);
-  EXPECT_EQ(fresh.read("B.FPV"), pzi_bank({{0, {0, static_cast<std::uint32_t>(kC.size()), NL, NL, 16540}}}, flipped(kC)));
+  expect_console(fresh.run({"L", "U"}), banner() + kBuilding + ".\n" + create_line("B.FPV") + error_line(same, "B.FPV"),
+                 1);
+  EXPECT_EQ(fresh.files().size(), 2u);
+}
+
+TEST(Link, OutputsReplaceTheirCaseVariants) {
+  const std::string not_a_bank = ".PZIでないファイルは上書きできません。";
+  Sandbox box;
+  write_samples(box);
+  box.write("S.LFI", "#song\n#A.PC8\n");
+  box.write("SONG.PZI", pzi_bank({{9, {0, 0, NL, NL, 8000}}}));
+  const std::string bank = pzi_bank({{0, {0, 300, NL, NL, 16540}}}, flipped(kA));
+  // The bank song.PZI replaces SONG.PZI; its definition file song.MMI the
+  // older Song.mmi.
+  box.write("Song.mmi", "older");
+  expect_console(box.run({"LP", "S"}, {}, {"SONG.PZI", "Song.mmi"}),
+                 banner() + kBuilding + ".\n" + create_line("song.PZI") + link_line("A.PC8") +
+                     create_line("song.MMI") + kDone, 0);
+  EXPECT_EQ(box.read("SONG.PZI"), bank);
+  EXPECT_EQ(box.read("Song.mmi"), "!P0\t@0,0\t\t\t;rate 16540Hz\r\n");
+  EXPECT_EQ(box.files().size(), 7u);
+  // A sample under another case is no bank: it is not replaced.
+  box.write("kick.wav", "RIFF and more");
+  box.write("K.LFI", "#KICK.WAV\n#A.PC8\n");
+  expect_console(box.run({"L", "K"}),
+                 banner() + kBuilding + ".\n" + create_line("KICK.WAV") + error_line(not_a_bank, "KICK.WAV"), 1);
+  // TEMP files replace their lower-case variants.
+  box.write("temp_000.pc8", "older");
+  ASSERT_EQ(box.run({"U", "SONG"}, {}, {"temp_000.pc8"}).status, 0);
+  EXPECT_EQ(box.read("temp_000.pc8"), kA);
+  EXPECT_FALSE(box.exists("TEMP_000.PC8"));
+  // Two variants and no exact spelling: which one is meant cannot be known.
+  box.write("Temp_000.pc8", "other");
+  expect_console(box.run({"U", "SONG"}), banner() + open_line("SONG.PZI") + create_line("TEMP_000.PC8") +
+                                            error_line("ファイルオープンができません。", "TEMP_000.PC8"),
+                 1);
+  box.write("TEMP_000.PC8", "exact");
+  ASSERT_EQ(box.run({"U", "SONG"}, {}, {"TEMP_000.PC8"}).status, 0);
+  EXPECT_EQ(box.read("TEMP_000.PC8"), kA);
+  EXPECT_EQ(box.read("Temp_000.pc8"), "other");
 }
 
 // Lines longer than a DOS list's 80 characters: the names and numbers past

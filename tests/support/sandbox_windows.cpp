@@ -94,9 +94,18 @@ RunResult Sandbox::run(const std::vector<std::string>& args, const Env& env, con
   PROCESS_INFORMATION process{};
   const std::wstring cwd = (root_ / subdir).wstring();
   RunResult result;
-  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT, block.data(),
-                      cwd.c_str(), &startup, &process)) {
-    ADD_FAILURE() << "korvex could not be started";
+  // Under load Wine may refuse a new process for a moment: a few tries,
+  // further apart each time, before the start counts as failed.
+  bool started = false;
+  DWORD start_error = 0;
+  for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+    if (attempt > 0) Sleep(static_cast<DWORD>(100 << attempt));
+    started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT, block.data(),
+                             cwd.c_str(), &startup, &process) != 0;
+    if (!started) start_error = GetLastError();
+  }
+  if (!started) {
+    ADD_FAILURE() << "korvex could not be started: error " << start_error;
   } else {
     if (WaitForSingleObject(process.hProcess, 60000) != WAIT_OBJECT_0) {
       TerminateProcess(process.hProcess, 1);
