@@ -166,6 +166,58 @@ TEST(Commit, ListsSavedWithAByteOrderMark) {
             pzi_bank({{0, {0, 100, NL, NL, 16540}}, {1, {100, 50, NL, NL, 16000}}}, flipped(kick) + flipped(snare)));
 }
 
+// UTF-16 as a byte string, with its byte order mark.
+std::string utf16(const std::u16string& text, bool big_endian) {
+  std::string out = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+  for (const char16_t unit : text) {
+    const char hi = static_cast<char>(unit >> 8), lo = static_cast<char>(unit & 0xFF);
+    out += big_endian ? std::string{hi, lo} : std::string{lo, hi};
+  }
+  return out;
+}
+
+TEST(Commit, ListsSavedAsUtf16OrNotTextAtAll) {
+  const std::string kick = tone_bytes(100, 1);
+  const std::string bank = pzi_bank({{0, {0, 100, NL, NL, 8000}}}, flipped(kick));
+  const std::string not_text = "テキストファイルではありません。";
+  for (const bool big_endian : {false, true}) {
+    Sandbox box;
+    // The names come out as UTF-8, and follow the UTF-8 name rule.
+    box.write("ドラム.PC8", kick);
+    box.write("SONG.LFI", utf16(u"#SONG\r\n#ドラム.PC8,8000\r\n", big_endian));
+    const auto r = box.run({"L", "SONG"}, {{"KORVEX_CHARSET", "utf-8"}});
+    EXPECT_EQ(r.out, banner() + kBuilding + ".\n" + "SONG.PZI    を作成します。\n" + "ドラ.PC8    をリンクします。\n" + kDone);
+    EXPECT_EQ(box.read("SONG.PZI"), bank);
+    box.write("KICK.PC8", kick);
+    box.write("Z.LZI", utf16(u"ZONG\r\n0= /PN /R8000 KICK.PC8\r\n", big_endian));
+    ASSERT_EQ(box.run({"L", "Z"}).status, 0);
+    EXPECT_EQ(box.read("ZONG.PZI"), bank);
+    // A surrogate without its partner, or a last byte alone, is no UTF-16 text.
+    box.write("BAD.LFI", utf16(u"#BAD\r\n#A", big_endian) + (big_endian ? "\xD8\x3D" : "\x3D\xD8") + "\0\n");
+    expect_console(box.run({"L", "BAD"}), banner() + kBuilding + error_line(not_text, "BAD.LFI"), 1);
+    box.write("ODD.LFI", utf16(u"#ODD\r\n", big_endian) + "#");
+    expect_console(box.run({"L", "ODD"}), banner() + kBuilding + error_line(not_text, "ODD.LFI"), 1);
+    EXPECT_FALSE(box.exists("BAD.PZI"));
+    EXPECT_FALSE(box.exists("ODD.PZI"));
+  }
+  Sandbox box;
+  box.write("A.PC8", kick);
+  // UTF-16 without its mark, a NUL in the bank line: no text a list can be.
+  box.write("N.LFI", std::string("#\0S\0\n\0#\0A\0.\0P\0C\0008\0\n\0", 20));
+  expect_console(box.run({"L", "N"}), banner() + kBuilding + error_line(not_text, "N.LFI"), 1);
+  box.write("D.LFI", std::string("#DE\0MO\n#A.PC8\n", 15));
+  expect_console(box.run({"L", "D"}), banner() + kBuilding + error_line(not_text, "D.LFI"), 1);
+  // A bank line that names no bank.
+  const std::string no_name = "バンクのファイル名がありません。";
+  for (const std::string list : {"#\n#A.PC8\n", "#,1\n#A.PC8\n", "#  \n#A.PC8\n"}) {
+    box.write("E.LFI", list);
+    expect_console(box.run({"L", "E"}), banner() + kBuilding + error_line(no_name, "E.LFI"), 1);
+  }
+  box.write("E.LZI", "  \n0=A.PC8\n");
+  expect_console(box.run({"L", "E.LZI"}), banner() + kBuilding + error_line(no_name, "E.LZI"), 1);
+  EXPECT_EQ(box.files().size(), 5u);
+}
+
 TEST(Commit, OnlyBanksAreReplacedByABank) {
   const std::string not_a_bank = ".PZIでないファイルは上書きできません。";
   Sandbox box;
