@@ -104,6 +104,43 @@ TEST(AudioLink, LookAlikesAreRawSamples) {
   }
 }
 
+std::string le32(std::uint32_t v) { return {char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; }
+std::string be32(std::uint32_t v) { return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; }
+
+// A chunk of odd length is followed by a pad byte: a walk that missed it
+// would find no data chunk and take a whole file for a cut one. And an
+// .FPV signature does not make an MP4 file a sample.
+TEST(AudioLink, OddChunksBeforeTheDataAndFpvLookAlikes) {
+  const std::string pcm = tone_bytes(100, 4);
+  const std::string fmt = "fmt " + le32(16) + std::string("\x01\x00\x01\x00", 4) + le32(8000) + le32(8000) +
+                          std::string("\x01\x00\x08\x00", 4);
+  const std::string odd = "LIST" + le32(3) + std::string("abc\0", 4);
+  const std::string body = "WAVE" + fmt + odd + "data" + le32(100) + pcm;
+  const std::string wav = "RIFF" + le32(static_cast<std::uint32_t>(body.size())) + body;
+  const std::string comm = "COMM" + be32(18) + std::string("\x00\x01\x00\x00\x00\x64\x00\x08", 8) +
+                           std::string("\x40\x0B\xFA\x00\x00\x00\x00\x00\x00\x00", 10);  // 8000 Hz
+  const std::string name = "NAME" + be32(3) + std::string("abc\0", 4);
+  const std::string ssnd = "SSND" + be32(108) + std::string(8, '\0') + pcm;
+  const std::string aiff_body = "AIFF" + comm + name + ssnd;
+  const std::string aiff = "FORM" + be32(static_cast<std::uint32_t>(aiff_body.size())) + aiff_body;
+  struct Case {
+    std::string file, bank_data;
+  };
+  for (const auto& c : std::vector<Case>{{wav, pcm}, {aiff, flipped(pcm)}}) {
+    Sandbox box;
+    box.write("A.SND", c.file);
+    box.write("S.LFI", "#OUT\n#A.SND\n");
+    expect_console(box.run({"L", "S"}), banner() + kBuilding + ".\n" + create_line("OUT.PZI") + link_line("A.SND") + kDone,
+                   0);
+    EXPECT_EQ(box.read("OUT.PZI"), pzi_bank({{0, {0, 100, NL, NL, 8000}}}, c.bank_data));
+  }
+  Sandbox box;
+  box.write("F.FPV", "FSPPftyp" + std::string(248, '\0') + tone_bytes(50, 1));
+  box.write("S.LFI", "#OUT\n#F.FPV\n");
+  expect_console(box.run({"L", "S"}),
+                 banner() + kBuilding + "." + error_line("オーディオファイルが正しく読み込めません。", "F.FPV"), 1);
+}
+
 // A file cut short, in every container that declares its data: refused
 // before the bank exists.
 TEST(AudioLink, CutFilesAreRefused) {

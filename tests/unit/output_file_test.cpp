@@ -36,6 +36,17 @@ TEST(OutputFile, TargetChangesOnlyAtTheCommit) {
   EXPECT_EQ(box.files(), (std::map<std::string, std::string>{{"OUT.PZI", "newer bytes"}}));
 }
 
+// The rename is the commit: when it fails (the target became a folder that
+// holds a file meanwhile), the commit says so and leaves nothing behind.
+TEST(OutputFile, FailedRenameIsAFailedCommit) {
+  test::Sandbox box;
+  auto out = OutputFile::create((box.path() / "OUT.PZI").string());
+  ASSERT_TRUE(out && out->file().write(bytes_of("new")));
+  box.write("OUT.PZI/KEEP", "keep");
+  EXPECT_FALSE(out->commit());
+  EXPECT_EQ(box.files(), (std::map<std::string, std::string>{{"OUT.PZI/KEEP", "keep"}}));
+}
+
 TEST(OutputFile, PermissionsKeptSymlinkReplacedOthersRefused) {
   test::Sandbox box;
   box.write("RO.PC8", "x");
