@@ -44,7 +44,10 @@ skipped=(
   AudioLink.Mp3LinksAndMp4IsRefused
 )
 exclude=$(IFS='|'; echo "^(${skipped[*]})\$")
-ctest --test-dir "$dir" -j "$(nproc 2>/dev/null || echo 2)" --output-on-failure -E "$exclude"
+# Wine starts processes slowly under load: at most 8 test programs at once.
+jobs=$(nproc 2>/dev/null || echo 2)
+[ "$jobs" -le 8 ] || jobs=8
+ctest --test-dir "$dir" -j "$jobs" --output-on-failure -E "$exclude"
 
 # The demo cycle, once with korvex.exe under Wine and once on Linux.
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null

@@ -124,10 +124,25 @@ std::string with_reset(std::string_view text) {
 void Console::text(std::string_view utf8) {
   std::string shown = options_.color ? std::string(utf8) : strip_colors(utf8);
   if (options_.color && options_.charset == Charset::Utf8) shown = with_reset(shown);
-  pending_ += options_.charset == Charset::Utf8 ? shown : encode_shift_jis(shown);
+  if (options_.charset == Charset::Utf8) {
+    pending_ += shown;
+  } else {
+    pending_ += shift_jis_of(shown);
+  }
   const std::string out = std::exchange(pending_, {});
   const std::vector<ByteRange> names = std::exchange(pending_names_, {});
   emit(out, names);
+}
+
+const std::string& Console::shift_jis_of(const std::string& utf8) {
+  // A few texts come back again and again (a warning per tone): each is
+  // encoded once.
+  constexpr std::size_t kRemembered = 64;
+  const auto known = encoded_.find(utf8);
+  if (known != encoded_.end()) return known->second;
+  if (encoded_.size() < kRemembered) return encoded_.emplace(utf8, encode_shift_jis(utf8)).first->second;
+  scratch_ = encode_shift_jis(utf8);
+  return scratch_;
 }
 
 void Console::bytes(std::string_view raw) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <unordered_map>
 #include <span>
 #include <vector>
 #include <string>
@@ -73,8 +74,12 @@ class Console {
   Charset charset() const { return options_.charset; }
 
  private:
+  const std::string& shift_jis_of(const std::string& utf8);
+
   ConsoleOptions options_;
   std::string pending_;  // bytes and fields waiting for their text
+  std::unordered_map<std::string, std::string> encoded_;  // texts already encoded
+  std::string scratch_;
   std::vector<ByteRange> pending_names_;
 };
 

@@ -11,8 +11,19 @@
 #include <string>
 #include <string_view>
 
+#ifdef KORVEX_MEMORY_FILES
+#include "platform/memory_files.h"
+#endif
+
 namespace korvex::fuzz {
 
+#ifdef KORVEX_MEMORY_FILES
+// The fuzz build keeps its files in memory: names are keys, and the
+// scratch directory is no directory at all.
+inline std::filesystem::path scratch_dir() { return {}; }
+inline void write_file(const std::string& name, std::string_view bytes) { memory_files::write(name, bytes); }
+inline void clear_scratch() { memory_files::clear(); }
+#else
 void remove_scratch();
 
 // Creates the scratch directory once and makes it the current directory,
@@ -47,6 +58,7 @@ inline void clear_scratch() {
     std::filesystem::remove_all(entry.path());
   }
 }
+#endif
 
 inline std::string_view as_text(const std::uint8_t* data, std::size_t size) {
   return {reinterpret_cast<const char*>(data), size};
