@@ -6,7 +6,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh mandoc lintian dpkg-dev file
 
-mandoc -Tlint docs/man/korvex.1
+# Warnings and errors fail; style notes about pages this machine lacks
+# (SEE ALSO names sox and aplay) do not.
+mandoc -Tlint -Wwarning docs/man/korvex.1
 dir=build-package
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DKORVEX_WERROR=ON >/dev/null
 cmake --build "$dir" -j "$(nproc 2>/dev/null || echo 2)" >/dev/null

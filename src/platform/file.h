@@ -5,8 +5,9 @@
 // not interpreted. A path opened for reading that does not exist as spelled
 // is matched component by component without regard to ASCII letter case (an
 // exact match wins; among several case variants the first in byte order), so
-// names written for DOS find their files. Created files get their names as
-// formed; only the directories above them are matched that way.
+// names written for DOS find their files. A created file replaces a file of
+// its name in another letter case under that file's spelling (see
+// output_path); a new one gets its name as formed.
 #pragma once
 
 #include <array>
