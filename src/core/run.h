@@ -21,17 +21,22 @@ inline constexpr std::size_t kToneCount = 128;
 // A page-aligned buffer whose bytes are not cleared: its pages are touched
 // only as far as a copy uses them, so a command that moves no data pays
 // nothing for it. The kernel copies file data to and from it fastest.
+// Buffers of runs that have ended are kept for the next run of the same
+// process (the fuzzers and the tests run thousands), a few at most.
 class CopyBuffer {
  public:
   static constexpr std::size_t kAlignment = 4096;
-  explicit CopyBuffer(std::size_t size)
-      : data_(static_cast<std::uint8_t*>(::operator new(size, std::align_val_t{kAlignment}))), size_(size) {}
+  explicit CopyBuffer(std::size_t size) : data_(take(size), Free{size}), size_(size) {}
+  CopyBuffer(CopyBuffer&&) = default;
+  CopyBuffer& operator=(CopyBuffer&&) = default;
   operator std::span<std::uint8_t>() const { return {data_.get(), size_}; }
 
  private:
   struct Free {
-    void operator()(std::uint8_t* p) const { ::operator delete(p, std::align_val_t{kAlignment}); }
+    std::size_t size = 0;
+    void operator()(std::uint8_t* p) const;
   };
+  static std::uint8_t* take(std::size_t size);
   std::unique_ptr<std::uint8_t, Free> data_;
   std::size_t size_;
 };

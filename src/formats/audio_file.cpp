@@ -151,7 +151,12 @@ class AudioDecoder {
   // the container declares mean the data were cut.
   std::uint32_t decode(std::span<std::uint8_t> buffer, const PcmSink& sink) {
     const auto channels = static_cast<std::size_t>(info_.channels);
-    const std::size_t frames_per_read = std::max<std::size_t>(1, std::min(buffer.size(), 65536 / channels));
+    std::size_t frames_per_read = std::max<std::size_t>(1, std::min(buffer.size(), 65536 / channels));
+    // A short sample needs no larger block than itself; the reads go on
+    // until the decoder has no more, whatever the file declared.
+    if (info_.frames > 0 && static_cast<std::uint64_t>(info_.frames) < frames_per_read) {
+      frames_per_read = static_cast<std::size_t>(info_.frames) + 1;
+    }
     std::vector<double> values(frames_per_read * channels);
     std::uint64_t total = 0;
     const QuietStderr quiet;
