@@ -6,7 +6,11 @@
 # prefix lives in build-windows/, never in the home folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh g++-mingw-w64-x86-64-posix wine wine64 dpkg-dev autoconf automake libtool
+scripts/deps.sh g++-mingw-w64-x86-64-posix wine wine64 dpkg-dev autoconf automake libtool mandoc locales
+# Wine names files in the host's charset: a UTF-8 locale, and a Japanese one
+# for the run under code page 932.
+locale -a | grep -qi '^ja_JP.utf8$' || localedef -i ja_JP -f UTF-8 ja_JP.UTF-8
+export LC_ALL=C.UTF-8
 
 root=$(pwd)
 dir=build-windows
@@ -42,12 +46,44 @@ skipped=(
   OpenWithSearch.MissingFoldersCostOnce
   # MP3 needs mpg123 and LAME, which the Windows libsndfile leaves out.
   AudioLink.Mp3LinksAndMp4IsRefused
+  # Needs a console to send Ctrl-C through: run below on a pseudo-terminal.
+  Windows.CtrlCRemovesTheTemporary
 )
 exclude=$(IFS='|'; echo "^(${skipped[*]})\$")
 # Wine starts processes slowly under load: at most 8 test programs at once.
 jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -le 8 ] || jobs=8
-ctest --test-dir "$dir" -j "$jobs" --output-on-failure -E "$exclude"
+KORVEX_EXPECT_ANSI_CODE_PAGE=1252 ctest --test-dir "$dir" -j "$jobs" --output-on-failure -E "$exclude"
+
+# The same names and folders under a Japanese Windows, whose ANSI code page
+# is 932 (the run above had Wine's default, 1252; each checks which it has).
+LC_ALL=ja_JP.UTF-8 KORVEX_EXPECT_ANSI_CODE_PAGE=932 wine "$dir/tests/korvex_tests.exe" \
+  --gtest_filter='Windows.JapaneseFoldersInTheSearchPath:Windows.NamesTypedOnTheCommandLine*' \
+  > "$dir/code-page-932.log" 2>&1 || { cat "$dir/code-page-932.log"; exit 1; }
+grep -E "PASSED" "$dir/code-page-932.log"
+
+# Ctrl-C travels through a console, which Wine gives a program started on a
+# terminal: the test runs on a pseudo-terminal of its own.
+ctrl_log=$dir/ctrl-c.log
+script -qec "wine $dir/tests/korvex_tests.exe --gtest_filter=Windows.CtrlCRemovesTheTemporary" /dev/null \
+  | sed 's/\x1b\[[0-9;?]*[a-zA-Z]//g' | tr -d '\r' > "$ctrl_log" || true
+# (the console draws blanks as cursor moves, so the words run together)
+if ! grep -Eq "PASSED.*1 ?test" "$ctrl_log" || grep -q "SKIPPED" "$ctrl_log"; then
+  cat "$ctrl_log"
+  echo "Windows.CtrlCRemovesTheTemporary failed" >&2
+  exit 1
+fi
+echo "Ctrl-C under Wine: only the older bank, no temporary"
+
+# What a Windows user downloads: korvex.exe, the manual, the licence and
+# the README in one zip.
+version=$(sed -n 's/^project(korvex VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+release=$dir/release/korvex-$version-windows-x86_64
+rm -rf "$dir/release" && mkdir -p "$release"
+cp "$dir/korvex.exe" LICENSE README.md "$release/"
+mandoc -Thtml docs/man/korvex.1 > "$release/korvex.html"
+(cd "$dir/release" && cmake -E tar cf "korvex-$version-windows-x86_64.zip" --format=zip "korvex-$version-windows-x86_64")
+echo "built $dir/release/korvex-$version-windows-x86_64.zip"
 
 # The demo cycle, once with korvex.exe under Wine and once on Linux.
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null

@@ -47,36 +47,54 @@ std::string display_name(std::string_view path) {
   return parts.name + parts.extension;
 }
 
-std::vector<std::string> search_candidates(std::string_view file_name,
-                                           const std::optional<std::string>& search_path,
-                                           std::string_view default_ext) {
+namespace {
+
+// One path to try: as the lookup names it, and as the system opens it.
+struct Candidate {
+  std::string shown;
+  std::string opened;
+};
+
+std::vector<Candidate> candidate_paths(std::string_view file_name, const std::optional<std::string>& search_path,
+                                       std::string_view default_ext) {
   std::string working_name(file_name);
   if (!split_path(file_name).has_extension) working_name += default_ext;
-  std::vector<std::string> candidates{working_name};
+  std::vector<Candidate> candidates{{working_name, working_name}};
   if (!search_path) return candidates;
   std::string_view rest = *search_path;
   while (true) {
     const auto semicolon = rest.find(';');
-    candidates.push_back(std::string(rest.substr(0, semicolon)) + "\\" + working_name);
+    const std::string_view entry = rest.substr(0, semicolon);
+    candidates.push_back({std::string(entry) + "\\" + working_name, search_path_entry_join(entry, working_name)});
     if (semicolon == std::string_view::npos) break;
     rest.remove_prefix(semicolon + 1);
   }
   return candidates;
 }
 
+}  // namespace
+
+std::vector<std::string> search_candidates(std::string_view file_name,
+                                           const std::optional<std::string>& search_path,
+                                           std::string_view default_ext) {
+  std::vector<std::string> shown;
+  for (auto& candidate : candidate_paths(file_name, search_path, default_ext)) shown.push_back(std::move(candidate.shown));
+  return shown;
+}
+
 LookupResult open_with_search(std::string_view file_name, std::string_view env_var, std::string_view default_ext,
                               DirectoryCache* cache) {
   const auto search_path = env_var.empty() ? std::nullopt : get_env(std::string(env_var));
   LookupResult result;
-  const auto candidates = search_candidates(file_name, search_path, default_ext);
+  const auto candidates = candidate_paths(file_name, search_path, default_ext);
   for (const auto& candidate : candidates) {
-    result.file = File::open_read(candidate, cache);
+    result.file = File::open_read(candidate.opened, cache);
     if (!result.file) continue;
-    result.display_name = display_name(candidate);
+    result.display_name = display_name(candidate.shown);
     result.file->set_label(result.display_name);
     return result;
   }
-  result.display_name = display_name(candidates.back());
+  result.display_name = display_name(candidates.back().shown);
   return result;
 }
 

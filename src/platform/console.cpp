@@ -82,7 +82,9 @@ ConsoleOptions console_options_from_environment() {
   env.lang = get_env("LANG");
   env.no_color = get_env("NO_COLOR");
   env.terminal = stdout_is_terminal();
-  return console_options_from(env);
+  ConsoleOptions options = console_options_from(env);
+  options.shows_characters = stdout_shows_characters();
+  return options;
 }
 
 std::string encode_shift_jis(std::string_view utf8) {
@@ -156,7 +158,7 @@ void Console::bytes(std::string_view raw) {
 // same.
 void Console::field12(std::string_view raw) {
   constexpr std::size_t kColumns = 12;
-  if (options_.charset == Charset::Utf8 && is_valid_utf8(raw)) {
+  if ((options_.charset == Charset::Utf8 || options_.shows_characters) && is_valid_utf8(raw)) {
     const std::string_view shown = raw.substr(0, column_prefix(raw, kColumns));
     bytes(shown);
     pending_.append(kColumns - display_columns(shown), ' ');

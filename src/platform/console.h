@@ -18,6 +18,10 @@ enum class Charset { ShiftJis, Utf8 };
 struct ConsoleOptions {
   Charset charset = Charset::ShiftJis;
   bool color = true;
+  // The console shows characters, not bytes (a Windows console window):
+  // UTF-8 names fill their fields by the columns they show, whatever the
+  // console's charset.
+  bool shows_characters = false;
 };
 
 // Reads KORVEX_CHARSET, LC_ALL, LC_CTYPE, LANG and NO_COLOR from the
@@ -33,6 +37,10 @@ ConsoleOptions console_options_from_environment();
 
 // Whether standard output is a terminal (a console window on Windows).
 bool stdout_is_terminal();
+
+// Whether standard output shows text as characters whatever its bytes: a
+// Windows console window, which the tool writes in Unicode.
+bool stdout_shows_characters();
 
 // The same decision over given values, for tests (nullopt = variable unset).
 struct ConsoleEnvironment {

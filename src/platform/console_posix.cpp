@@ -9,6 +9,9 @@ namespace korvex {
 
 bool stdout_is_terminal() { return ::isatty(STDOUT_FILENO) == 1; }
 
+// A terminal shows the bytes it is given in its own charset.
+bool stdout_shows_characters() { return false; }
+
 // Every text goes out at once, so that progress (the dots of a link) shows
 // as it happens.
 void StdoutConsole::emit(std::string_view encoded, std::span<const ByteRange>) {

@@ -64,6 +64,8 @@ bool stdout_is_terminal() {
   return GetConsoleMode(standard_output(), &mode) != 0;
 }
 
+bool stdout_shows_characters() { return stdout_is_terminal(); }
+
 void StdoutConsole::emit(std::string_view encoded, std::span<const ByteRange> names) {
   if (closed_) throw ConsoleWriteFailed{};
   const HANDLE out = standard_output();
@@ -81,7 +83,13 @@ void StdoutConsole::emit(std::string_view encoded, std::span<const ByteRange> na
       at = name.end;
     }
     text += decoded(encoded.substr(at), text_page);
-    if (terminal_escapes) return write_console(out, text);
+    if (terminal_escapes) {
+      // "Back to normal" is the user's own colour, not white.
+      for (auto pos = text.find(L"\033[37m"); pos != std::wstring::npos; pos = text.find(L"\033[37m", pos)) {
+        text.replace(pos, 5, L"\033[0m");
+      }
+      return write_console(out, text);
+    }
     return write_with_attributes(out, text);
   }
   std::size_t done = 0;

@@ -39,6 +39,13 @@ struct FileId {
 // there is none and two or more case variants leave the choice open.
 std::optional<std::string> output_path(std::string_view path);
 
+// The path at which a look-up tries `name` in the folder `entry` of a
+// search path: the two joined by a backslash. On Windows an entry in double
+// quotes loses them, and a Shift-JIS name behind an entry that is not ASCII
+// (entries come from the environment as UTF-8) is turned to UTF-8, so that
+// each part is read by its own rule.
+std::string search_path_entry_join(std::string_view entry, std::string_view name);
+
 // What a run has learnt of its folders, so that no folder is read twice
 // for the case-insensitive match and a missing folder is noticed once.
 // The folders are taken as they were when first looked at.

@@ -97,6 +97,10 @@ void clear() { store().files.clear(); }
 
 }  // namespace memory_files
 
+std::string search_path_entry_join(std::string_view entry, std::string_view name) {
+  return std::string(entry) + "\\" + std::string(name);
+}
+
 std::optional<std::string> output_path(std::string_view path) {
   const std::string key = key_of(path);
   if (store().files.count(key) != 0) return key;

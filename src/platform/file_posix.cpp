@@ -111,6 +111,10 @@ FileId id_of(const struct stat& st) {
 
 }  // namespace
 
+std::string search_path_entry_join(std::string_view entry, std::string_view name) {
+  return std::string(entry) + "\\" + std::string(name);
+}
+
 std::optional<std::string> output_path(std::string_view dos_path) {
   const std::string path = native_path(dos_path);
   const auto slash = path.rfind('/');

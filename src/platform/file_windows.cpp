@@ -44,6 +44,25 @@ std::string_view folder_of(std::string_view path) {
 
 }  // namespace
 
+namespace {
+
+// A path that is MAX_PATH long or longer, made whole and given the long
+// form (\\?\ in front), which the calls take up to 32,767 characters long;
+// the manifest declares the program long-path aware as well.
+std::wstring with_long_form(std::wstring wide) {
+  if (wide.rfind(L"\\\\?\\", 0) == 0) return wide;
+  const DWORD needed = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (needed < MAX_PATH) return wide;
+  std::wstring full(needed, L'\0');
+  const DWORD got = GetFullPathNameW(wide.c_str(), needed, full.data(), nullptr);
+  if (got == 0 || got >= needed) return wide;
+  full.resize(got);
+  if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
+}  // namespace
+
 std::wstring windows_name(std::string_view bytes) {
   std::string path(bytes);
   std::replace(path.begin(), path.end(), '/', '\\');
@@ -51,7 +70,7 @@ std::wstring windows_name(std::string_view bytes) {
   const int n = MultiByteToWideChar(code_page, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
   std::wstring wide(static_cast<std::size_t>(n), L'\0');
   MultiByteToWideChar(code_page, 0, path.data(), static_cast<int>(path.size()), wide.data(), n);
-  return wide;
+  return with_long_form(std::move(wide));
 }
 
 std::string utf8_of(std::wstring_view wide) {
@@ -59,6 +78,13 @@ std::string utf8_of(std::wstring_view wide) {
   std::string out(static_cast<std::size_t>(n), '\0');
   WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n, nullptr, nullptr);
   return out;
+}
+
+std::string search_path_entry_join(std::string_view entry, std::string_view name) {
+  if (entry.size() >= 2 && entry.front() == '"' && entry.back() == '"') entry = entry.substr(1, entry.size() - 2);
+  const bool ascii_entry = std::all_of(entry.begin(), entry.end(), [](char c) { return (c & 0x80) == 0; });
+  const std::string joined_name = ascii_entry || is_valid_utf8(name) ? std::string(name) : utf8_of(windows_name(name));
+  return std::string(entry) + "\\" + joined_name;
 }
 
 // Windows matches names without regard to case itself.

@@ -54,7 +54,9 @@ class OutputFile {
   std::string target_;
   int slot_ = -1;  // in the table of files the signal handler removes
   std::optional<FileId> replaced_;
-  std::optional<unsigned> mode_;  // permission bits to set before the commit
+  // What the commit gives the new file: the older one's permission bits
+  // (POSIX) or attributes (Windows).
+  std::optional<unsigned> mode_;
 };
 
 // Makes SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, SIGXCPU, SIGUSR1,

@@ -1,9 +1,14 @@
-// Outputs on Windows: the temporary is created with CREATE_NEW beside the
-// target and moved onto it with MoveFileExW(MOVEFILE_REPLACE_EXISTING),
-// which replaces the older file in one step. Ctrl-C, Ctrl-Break and the
-// closing of the console window remove the temporaries in flight.
+// Outputs on Windows: the temporary is created hidden with CREATE_NEW beside
+// the target and moved onto it with MoveFileExW(MOVEFILE_REPLACE_EXISTING),
+// which replaces the older file in one step; it then takes the attributes
+// of the file it replaced (Hidden included), or normal ones. Ctrl-C,
+// Ctrl-Break and the closing of the console window remove the temporaries
+// in flight: they are open for deletion while they are written. A target
+// that another program holds open for a moment (a player, a virus scanner)
+// is tried again for a short while before the commit fails.
 #include <windows.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/in_flight.h"
@@ -37,11 +42,17 @@ std::optional<OutputFile> OutputFile::create(std::string_view path) {
     }
     replaced = File::existing_output(target);
   }
+  // What the new file keeps of the older one's attributes.
+  constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                          FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  const DWORD final_attributes =
+      attributes != INVALID_FILE_ATTRIBUTES && (attributes & kKept) != 0 ? attributes & kKept : FILE_ATTRIBUTE_NORMAL;
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
     const std::string temporary = temporary_name(target, attempt);
     const int slot = register_in_flight(temporary);
-    const HANDLE handle = CreateFileW(windows_name(temporary).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle = CreateFileW(windows_name(temporary).c_str(), GENERIC_WRITE | DELETE,
+                                      FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_HIDDEN, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       unregister_in_flight(slot);
       if (GetLastError() == ERROR_FILE_EXISTS) continue;
@@ -55,6 +66,7 @@ std::optional<OutputFile> OutputFile::create(std::string_view path) {
     }
     OutputFile out(std::move(*file), temporary, target, slot);
     out.replaced_ = replaced;
+    out.mode_ = final_attributes;
     return out;
   }
   return std::nullopt;
@@ -67,9 +79,30 @@ void OutputFile::discard() {
   forget_temporary();
 }
 
+namespace {
+
+// Whether a failed replace may be another program holding the target.
+bool held_by_another_program(DWORD error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION || error == ERROR_ACCESS_DENIED;
+}
+
+}  // namespace
+
 bool OutputFile::commit(std::optional<File>*) {
-  if (!file_.close() ||
-      !MoveFileExW(windows_name(temporary_).c_str(), windows_name(target_).c_str(), MOVEFILE_REPLACE_EXISTING)) {
+  const std::wstring temporary = windows_name(temporary_);
+  const std::wstring target = windows_name(target_);
+  if (!file_.close() || !SetFileAttributesW(temporary.c_str(), mode_.value_or(FILE_ATTRIBUTE_NORMAL))) {
+    discard();
+    return false;
+  }
+  // About two seconds in all, in steps that grow from 10 ms.
+  bool moved = false;
+  for (DWORD wait = 10, waited = 0; !moved; waited += wait, wait = std::min<DWORD>(wait * 2, 250)) {
+    moved = MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    if (moved || waited >= 2000 || !held_by_another_program(GetLastError())) break;
+    Sleep(wait);
+  }
+  if (!moved) {
     discard();
     return false;
   }

@@ -1,17 +1,40 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include "platform/characters.h"
 #include "platform/process.h"
 #include "platform/windows_names.h"
 
 namespace korvex {
+namespace {
+
+// A name typed on the command line, as DOS would have seen it: in Shift-JIS
+// when all its characters exist in code page 932, so that it is cut and
+// shown as the same name from a Shift-JIS list; in UTF-8 otherwise. A
+// Shift-JIS form that would read as UTF-8 stays UTF-8, so that the file
+// opened is the one typed.
+std::string as_typed(std::wstring_view word) {
+  const std::string utf8 = utf8_of(word);
+  if (word.empty()) return utf8;
+  BOOL lossy = FALSE;
+  const int n = WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, word.data(), static_cast<int>(word.size()), nullptr, 0,
+                                    nullptr, &lossy);
+  if (n <= 0 || lossy) return utf8;
+  std::string sjis(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, word.data(), static_cast<int>(word.size()), sjis.data(), n, nullptr,
+                      &lossy);
+  if (lossy || sjis == utf8 || is_valid_utf8(sjis)) return utf8;
+  return sjis;
+}
+
+}  // namespace
 
 std::vector<std::string> command_line_arguments(int argc, char** argv) {
   int count = 0;
   LPWSTR* words = CommandLineToArgvW(GetCommandLineW(), &count);
   if (words == nullptr) return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
   std::vector<std::string> arguments;
-  for (int i = 1; i < count; ++i) arguments.push_back(utf8_of(words[i]));
+  for (int i = 1; i < count; ++i) arguments.push_back(as_typed(words[i]));
   LocalFree(words);
   return arguments;
 }

@@ -10,9 +10,9 @@ namespace korvex {
 class SharedLibrary {
  public:
   // Version `version` of library `name` as the system names it
-  // ("libNAME.so.VERSION", "libNAME-VERSION.dll"); nullopt when it cannot be
-  // loaded. On Windows a program that has the library linked in and exports
-  // its functions stands in for the DLL.
+  // ("libNAME.so.VERSION"); nullopt when it cannot be loaded. On Windows the
+  // program itself, which has the library linked in and exports its
+  // functions: no DLL is loaded from the search order.
   static std::optional<SharedLibrary> open(const std::string& name, int version);
 
   SharedLibrary(SharedLibrary&& other) noexcept;

@@ -7,11 +7,10 @@
 
 namespace korvex {
 
-std::optional<SharedLibrary> SharedLibrary::open(const std::string& name, int version) {
-  const std::wstring file = L"lib" + std::wstring(name.begin(), name.end()) + L"-" + std::to_wstring(version) + L".dll";
-  HMODULE module = LoadLibraryW(file.c_str());
-  if (module != nullptr) return SharedLibrary(reinterpret_cast<void*>(module));
-  // A program that has the library linked in exports its functions itself.
+// The Windows program has its libraries linked in and exports their
+// functions itself. No DLL is ever asked for: the search order would run
+// whatever file of that name lies in the current folder or on PATH.
+std::optional<SharedLibrary> SharedLibrary::open(const std::string&, int) {
   return SharedLibrary(reinterpret_cast<void*>(GetModuleHandleW(nullptr)));
 }
 

@@ -1,0 +1,220 @@
+// korvex.exe as a Windows user meets it: no DLL from the search order runs,
+// Ctrl-Break removes the temporary, Japanese folders in the search paths,
+// names typed on the command line cut as DOS cut them, deep folders, and a
+// target that another program holds.
+#include <windows.h>
+
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "support/fixtures.h"
+#include "support/sandbox.h"
+
+namespace korvex::test {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr std::uint32_t NL = 0xFFFFFFFF;
+const std::string kBuilding = "ＰＺＩヘッダー作成中";
+
+std::string le32(std::uint32_t v) { return {char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; }
+
+// A mono 8-bit WAV file of `pcm` at 8000 Hz.
+std::string wav8(const std::string& pcm) {
+  const std::string fmt = "fmt " + le32(16) + std::string("\x01\x00\x01\x00", 4) + le32(8000) + le32(8000) +
+                          std::string("\x01\x00\x08\x00", 4);
+  const std::string body = "WAVE" + fmt + "data" + le32(static_cast<std::uint32_t>(pcm.size())) + pcm;
+  return "RIFF" + le32(static_cast<std::uint32_t>(body.size())) + body;
+}
+
+TEST(Windows, PlantedLibraryDoesNotRun) {
+  Sandbox box;
+  const std::string pcm = tone_bytes(100, 3);
+  box.write("KICK.WAV", wav8(pcm));
+  box.write("S.LFI", "#OUT\n#KICK.WAV\n");
+  box.mkdir("onpath");
+  fs::copy_file(KORVEX_PLANTED_DLL, box.path() / "libsndfile-1.dll");
+  fs::copy_file(KORVEX_PLANTED_DLL, box.path() / "onpath" / "libsndfile-1.dll");
+  const std::string path = (box.path() / "onpath").string();
+  const auto r = box.run({"L", "S"}, {{"PATH", path}});
+  expect_console(r, banner() + kBuilding + ".\n" + create_line("OUT.PZI") + link_line("KICK.WAV") + kDone, 0);
+  EXPECT_EQ(box.read("OUT.PZI"), pzi_bank({{0, {0, 100, NL, NL, 8000}}}, pcm));
+  EXPECT_FALSE(box.exists("PLANTED.TXT"));
+  EXPECT_FALSE(box.exists("onpath/PLANTED.TXT"));
+}
+
+TEST(Windows, JapaneseFoldersInTheSearchPath) {
+  // The machine's own code page plays no part; the script runs this test
+  // under two and says which.
+  if (const char* expected = std::getenv("KORVEX_EXPECT_ANSI_CODE_PAGE")) {
+    EXPECT_EQ(GetACP(), static_cast<UINT>(std::stoul(expected)));
+  }
+  Sandbox box;
+  const std::string kick = tone_bytes(100, 1);
+  // Made through the wide calls, so that the test stands under any code page.
+  const std::wstring folder = (box.path() / L"音色").wstring();
+  ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+  for (const std::wstring name : {L"キック.PC8", L"KICK.PC8"}) {
+    std::ofstream(fs::path(folder + L"\\" + name), std::ios::binary) << kick;
+  }
+  const std::string bank = pzi_bank({{0, {0, 100, NL, NL, 16540}}, {1, {100, 100, NL, NL, 16540}}},
+                                    flipped(kick) + flipped(kick));
+  // A UTF-8 list and a Shift-JIS list; the folder quoted and plain.
+  box.write("U.LFI", "#U\n#キック.PC8\n#KICK.PC8\n");
+  box.write("J.LFI", "#J\n#" + to_code_page_932("キック.PC8") + "\n#KICK.PC8\n");
+  for (const std::string fpd : {"音色", "\"音色\"", "nowhere;音色"}) {
+    EXPECT_EQ(box.run({"L", "U"}, {{"FPD", fpd}}, {"U.PZI"}).status, 0) << fpd;
+    EXPECT_EQ(box.read("U.PZI"), bank) << fpd;
+    EXPECT_EQ(box.run({"L", "J"}, {{"FPD", fpd}}, {"J.PZI"}).status, 0) << fpd;
+    EXPECT_EQ(box.read("J.PZI"), bank) << fpd;
+  }
+}
+
+TEST(Windows, NamesTypedOnTheCommandLineAreCutAsInAShiftJisList) {
+  Sandbox box;
+  box.write("ドラム.PZI", pzi_bank({{0, {0, 3, NL, NL, 8000}}}, "abc"));
+  const auto r = box.run({"IZ", "ドラム"});
+  EXPECT_EQ(r.status, 0);
+  // Shift-JIS gives the eight bytes of ドラム a name of three characters.
+  const std::string lzi = box.read("ドラム.LZI");
+  EXPECT_EQ(lzi.substr(0, lzi.find('\r')), to_code_page_932("ドラム.PZI"));
+  EXPECT_NE(r.out.find(to_code_page_932("ドラム.LZI  を作成します。")), std::string::npos);
+}
+
+// A bank and its sample 300 characters deep, named from the sandbox: the
+// tool reaches them through the long form of their paths. (The current
+// folder itself cannot be that deep: Windows keeps it shorter.)
+TEST(Windows, DeepFolders) {
+  Sandbox box;
+  const fs::path outside = fs::temp_directory_path() / ("korvex-deep-" + std::to_string(GetCurrentProcessId()));
+  std::wstring deep = L"\\\\?\\" + fs::absolute(outside).wstring();
+  ASSERT_TRUE(CreateDirectoryW(deep.c_str(), nullptr));
+  for (int k = 0; k < 12; ++k) {
+    deep += L"\\" + std::wstring(24, static_cast<wchar_t>(L'a' + k));
+    ASSERT_TRUE(CreateDirectoryW(deep.c_str(), nullptr)) << GetLastError();
+  }
+  ASSERT_GT(deep.size(), 300u);
+  const std::string kick = tone_bytes(100, 1);
+  const std::string dir = name_of(fs::path(deep.substr(4)));
+  {
+    std::ofstream out(fs::path(deep + L"\\KICK.PC8"), std::ios::binary);
+    out << kick;
+  }
+  box.write("S.LFI", "#" + dir + "\\BANK\n#" + dir + "\\KICK.PC8\n");
+  EXPECT_EQ(box.run({"L", "S"}).status, 0);
+  std::ifstream in(fs::path(deep + L"\\BANK.PZI"), std::ios::binary);
+  const std::string bank((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  EXPECT_EQ(bank, pzi_bank({{0, {0, 100, NL, NL, 16540}}}, flipped(kick)));
+  EXPECT_EQ(box.run({"I", dir + "\\BANK"}).status, 0);
+  EXPECT_EQ(box.run({"U", dir + "\\BANK"}, {}, {}).status, 0);
+  EXPECT_EQ(box.read("TEMP_000.PC8"), kick);
+  std::error_code ignored;
+  fs::remove_all(fs::path(L"\\\\?\\" + fs::absolute(outside).wstring()), ignored);
+}
+
+// Opens `path` the way a player does: reading, letting others read only.
+HANDLE hold(const fs::path& path) {
+  return CreateFileW(path.wstring().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+TEST(Windows, TargetHeldByAnotherProgram) {
+  Sandbox box;
+  box.write("B.PZI", pzi_bank({{0, {0, 3, NL, NL, 8000}}, {1, {3, 2, NL, NL, 8000}}}, "abcde"));
+  box.write("TEMP_000.PC8", "older");
+  const HANDLE held = hold(box.path() / "TEMP_000.PC8");
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const auto r = box.run({"U", "B"});
+  CloseHandle(held);
+  expect_console(r, banner() + open_line("B.PZI") + create_line("TEMP_000.PC8") +
+                        error_line("ファイルが書き込めません。", "TEMP_000.PC8"),
+                 1);
+  EXPECT_EQ(box.read("TEMP_000.PC8"), "older");
+  EXPECT_FALSE(box.exists("TEMP_001.PC8"));
+  // Held for a moment only: the replace is tried again and goes through.
+  const HANDLE brief = hold(box.path() / "TEMP_000.PC8");
+  std::thread release([brief] {
+    Sleep(300);
+    CloseHandle(brief);
+  });
+  const auto later = box.run({"U", "B"}, {}, {"TEMP_000.PC8", "TEMP_001.PC8"});
+  release.join();
+  EXPECT_EQ(later.status, 0);
+  EXPECT_EQ(box.read("TEMP_000.PC8"), flipped("abc"));
+}
+
+TEST(Windows, TemporariesAreHiddenAndTheReplacedFileKeepsItsAttributes) {
+  Sandbox box;
+  box.write("B.PZI", pzi_bank({{0, {0, 3, NL, NL, 8000}}}, "abc"));
+  box.write("TEMP_000.PC8", "older");
+  const std::wstring target = (box.path() / "TEMP_000.PC8").wstring();
+  ASSERT_TRUE(SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_HIDDEN));
+  EXPECT_EQ(box.run({"U", "B"}, {}, {"TEMP_000.PC8"}).status, 0);
+  EXPECT_EQ(GetFileAttributesW(target.c_str()) & FILE_ATTRIBUTE_HIDDEN, static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN));
+  EXPECT_EQ(box.read("TEMP_000.PC8"), flipped("abc"));
+  fs::remove(box.path() / "TEMP_000.PC8");
+  box.write("TEMP_000.PC8", "plain");
+  EXPECT_EQ(box.run({"U", "B"}, {}, {"TEMP_000.PC8"}).status, 0);
+  EXPECT_EQ(GetFileAttributesW(target.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+}
+
+BOOL WINAPI swallow_ctrl_c(DWORD event) { return event == CTRL_C_EVENT ? TRUE : FALSE; }
+
+// Ctrl-C sent to a link of a large bank: the older bank stays and no
+// temporary is left.
+TEST(Windows, CtrlCRemovesTheTemporary) {
+  Sandbox box;
+  std::string list = "#BIG\n";
+  for (const std::string name : {"S0.PC8", "S1.PC8", "S2.PC8", "S3.PC8"}) {
+    box.write(name, tone_bytes(8 << 20, name[1]));
+    list += "#" + name + "\n";
+  }
+  box.write("BIG.LFI", list);
+  const std::string older = pzi_bank({{0, {0, 5, NL, NL, 8000}}}, "older");
+  box.write("BIG.PZI", older);
+  if (GetConsoleWindow() == nullptr && !AllocConsole()) GTEST_SKIP() << "no console to send the event through";
+  // The test swallows the event itself; a handler, unlike the ignore flag,
+  // is not inherited by korvex.
+  SetConsoleCtrlHandler(nullptr, FALSE);
+  SetConsoleCtrlHandler(swallow_ctrl_c, TRUE);
+  int interrupted = 0;
+  for (const DWORD ms : {20, 60, 150}) {
+    std::wstring command = L"\"" + fs::path(KORVEX_BINARY).wstring() + L"\" L BIG";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    const std::wstring cwd = box.path().wstring();
+    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, cwd.c_str(), &startup,
+                               &process));
+    Sleep(ms);
+    // Ctrl-C to every process of the console; this test ignores it itself.
+    if (!GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) {
+      WaitForSingleObject(process.hProcess, 60000);
+      CloseHandle(process.hProcess);
+      CloseHandle(process.hThread);
+      GTEST_SKIP() << "the console does not pass control events here: error " << GetLastError();
+    }
+    WaitForSingleObject(process.hProcess, 60000);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    // The older bank, or the whole new one: never a part.
+    const std::string bank = box.read("BIG.PZI");
+    if (bank == older) {
+      ++interrupted;
+    } else {
+      EXPECT_EQ(bank.size(), 2336u + (32u << 20)) << ms;
+    }
+    for (const auto& [name, content] : box.files()) {
+      EXPECT_EQ(name.find(".korvex-partial-"), std::string::npos) << "left " << name;
+    }
+    box.write("BIG.PZI", older);
+  }
+  EXPECT_GT(interrupted, 0) << "no run was stopped before it ended";
+}
+
+}  // namespace
+}  // namespace korvex::test
