@@ -4,7 +4,8 @@
 #   scripts/test.sh sanitize   AddressSanitizer + UBSan build in build-sanitize/
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh
+# sox, lame and flac write the audio files of the encoder tests.
+scripts/deps.sh sox lame flac
 
 mode=${1:-normal}
 jobs=$(nproc 2>/dev/null || echo 2)

@@ -11,7 +11,9 @@
 #include "core/messages.h"
 #include "core/output.h"
 #include "core/text_line.h"
+#include "formats/audio_container.h"
 #include "formats/pzi_header.h"
+#include "formats/raw_sample.h"
 #include "formats/sample_table.h"
 #include "lists/definition_file.h"
 #include "lists/lfi_list.h"
@@ -70,6 +72,9 @@ class Linker {
     SampleFile sample = open_sample(*lookup.file, sample_name, head_);
     const SampleReader& reader = sample_reader(sample);
     ToneEntry entry = reader.read_tone(sample, list_kind_, run_.buffers.copy_buffer, run_.console);
+    // A file named as audio that no audio reader took is most likely a
+    // format or an encoding the tool does not know: its bytes become noise.
+    if (&reader == &raw_reader() && has_audio_extension(sample_name)) note(std::string(msg::kWarnAudioAsRaw), sample_name);
     lookup.file->close();
 
     if (reader.takes_list_form()) entry.form = list_form;

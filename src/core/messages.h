@@ -67,6 +67,8 @@ namespace korvex::msg {
   X(kWarnRateZero, "再生レートが 0Hz です。この音色はないものとして扱われます。")           \
   X(kWarnLoopOrder, "ループ開始位置がループ終了位置と同じか後ろにあります。")               \
   X(kWarnLoopPastData, "ループ終了位置が音色データの外にあります。")                        \
+  X(kWarnAudioLoopDropped, "オーディオファイルのループが音色データの外にあります。ループなしでリンクします。") \
+  X(kWarnAudioAsRaw, "オーディオファイルの名前ですが、オーディオファイルとして読めません。RAWデータとしてリンクします。") \
   X(kWarnTonesDropped, "音色は128個までです。リンクされない音色の数: ")                    \
   X(kPziHeaderBuilding, "ＰＺＩヘッダー作成中")                                             \
   X(kP86HeaderBuilding, "Ｐ８６ヘッダー作成中\n")                                           \

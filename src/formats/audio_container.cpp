@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "formats/bytes.h"
@@ -75,7 +76,14 @@ bool data_chunk_is_cut(File& file, std::uint64_t length, std::uint64_t at, Descr
 // RIFF and AIFF chunks: a four-letter id and a 32-bit size, padded to an
 // even length; little-endian in RIFF, big-endian in RIFX and AIFF. RF64 and
 // BW64 give the real data size in their ds64 chunk.
-bool riff_is_cut(File& file, std::uint64_t length, bool big_endian, std::string_view data_id) {
+// What the chunks of a WAV file say besides where its data are.
+struct RiffFacts {
+  std::optional<std::uint16_t> format_tag;  // of the fmt chunk; of its sub-format when extensible
+  std::optional<std::uint32_t> fact_frames;
+};
+
+bool riff_is_cut(File& file, std::uint64_t length, bool big_endian, std::string_view data_id,
+                 RiffFacts* facts = nullptr) {
   std::uint64_t ds64_data = 0;
   return data_chunk_is_cut<8>(file, length, 12, [&](std::uint64_t at, std::span<const std::uint8_t> header) {
     const std::uint64_t size = big_endian ? get_be32(header.subspan(4)) : get_le32(header.subspan(4));
@@ -84,9 +92,24 @@ bool riff_is_cut(File& file, std::uint64_t length, bool big_endian, std::string_
       std::array<std::uint8_t, 16> sizes{};
       if (read_at(file, at + 8, sizes)) ds64_data = get_le64(std::span(sizes).subspan(8));
     }
+    if (facts != nullptr && id == "fmt " && size >= 2) {
+      std::array<std::uint8_t, 2> tag{};
+      if (read_at(file, at + 8, tag)) facts->format_tag = static_cast<std::uint16_t>(tag[0] | tag[1] << 8);
+      // WAVE_FORMAT_EXTENSIBLE: the sub-format GUID begins with the tag.
+      if (facts->format_tag == 0xFFFE && size >= 26 && read_at(file, at + 8 + 24, tag)) {
+        facts->format_tag = static_cast<std::uint16_t>(tag[0] | tag[1] << 8);
+      }
+    }
+    if (facts != nullptr && id == "fact" && size >= 4) {
+      std::array<std::uint8_t, 4> frames{};
+      if (read_at(file, at + 8, frames)) facts->fact_frames = get_le32(frames);
+    }
     Chunk chunk;
     chunk.is_data = id == data_id;
     chunk.body = size == 0xFFFFFFFF && ds64_data != 0 ? ds64_data : size;
+    // A WAV written to a pipe cannot go back to fill in its sizes: all ones
+    // there mean "to the end of the file".
+    chunk.to_end = chunk.is_data && size == 0xFFFFFFFF && ds64_data == 0 && data_id == "data";
     chunk.step = 8 + size + (size & 1);
     return chunk;
   });
@@ -149,7 +172,88 @@ bool ogg_is_cut(File& file, std::uint64_t length) {
   return at != length || !last_ends_stream;
 }
 
+// One MPEG audio frame header: its frame's length in bytes, or 0 when the
+// four bytes are no valid header (no sync, a reserved version, layer,
+// bitrate, rate or emphasis, or the free bitrate).
+struct MpegFrame {
+  std::size_t length = 0;
+  bool mpeg1 = false;
+  bool mono = false;
+};
+
+MpegFrame mpeg_frame(std::span<const std::uint8_t> h) {
+  if (h.size() < 4 || h[0] != 0xFF || (h[1] & 0xE0) != 0xE0) return {};
+  const int version = (h[1] >> 3) & 3;  // 0: 2.5, 1: reserved, 2: 2, 3: 1
+  const int layer = (h[1] >> 1) & 3;    // 0: reserved, 1: III, 2: II, 3: I
+  const int bitrate_index = h[2] >> 4;
+  const int rate_index = (h[2] >> 2) & 3;
+  if (version == 1 || layer == 0 || bitrate_index == 0 || bitrate_index == 15 || rate_index == 3 || (h[3] & 3) == 2) {
+    return {};
+  }
+  static constexpr std::array<std::array<int, 15>, 5> kBitrates = {{
+      {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},  // MPEG-1 layer I
+      {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},     // MPEG-1 layer II
+      {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320},      // MPEG-1 layer III
+      {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},     // MPEG-2 and 2.5 layer I
+      {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},          // MPEG-2 and 2.5 layers II, III
+  }};
+  static constexpr std::array<std::array<int, 3>, 4> kRates = {{{11025, 12000, 8000}, {0, 0, 0},
+                                                                {22050, 24000, 16000}, {44100, 48000, 32000}}};
+  const bool mpeg1 = version == 3;
+  const std::size_t table = mpeg1 ? static_cast<std::size_t>(3 - layer) : (layer == 3 ? 3 : 4);
+  const long bitrate = kBitrates[table][static_cast<std::size_t>(bitrate_index)] * 1000L;
+  const long rate = kRates[static_cast<std::size_t>(version)][static_cast<std::size_t>(rate_index)];
+  const long padding = (h[2] >> 1) & 1;
+  long length = 0;
+  if (layer == 3) {
+    length = (12 * bitrate / rate + padding) * 4;
+  } else if (layer == 1 && !mpeg1) {
+    length = 72 * bitrate / rate + padding;
+  } else {
+    length = 144 * bitrate / rate + padding;
+  }
+  return {static_cast<std::size_t>(length), mpeg1, (h[3] >> 6) == 3};
+}
+
 }  // namespace
+
+bool has_audio_extension(std::string_view name) {
+  static constexpr std::array<std::string_view, 18> kExtensions = {
+      "WAV", "WAVE", "AIF", "AIFF", "AIFC", "FLAC", "OGG", "OGA", "OPUS",
+      "MP3", "M4A",  "MP4", "CAF", "AU",   "SND",  "W64",  "RF64", "BWF"};
+  const auto slash = name.find_last_of("/\\");
+  if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
+  const auto dot = name.rfind('.');
+  if (dot == std::string_view::npos) return false;
+  const std::string_view extension = name.substr(dot + 1);
+  return std::any_of(kExtensions.begin(), kExtensions.end(), [&](std::string_view known) {
+    return known.size() == extension.size() &&
+           std::equal(known.begin(), known.end(), extension.begin(), [](char a, char b) {
+             return a == ((b >= 'a' && b <= 'z') ? static_cast<char>(b - 'a' + 'A') : b);
+           });
+  });
+}
+
+bool is_mpeg_audio_stream(File& file, std::uint64_t length) {
+  constexpr std::size_t kFramesInARow = 4;
+  std::array<std::uint8_t, 4> header{};
+  if (!read_at(file, 0, header)) return false;
+  const MpegFrame first = mpeg_frame(header);
+  if (first.length == 0) return false;
+  // The tag of an encoder in the first frame, behind its side information.
+  std::array<std::uint8_t, 4> tag{};
+  const std::size_t side_info = first.mpeg1 ? (first.mono ? 17 : 32) : (first.mono ? 9 : 17);
+  if (read_at(file, 4 + side_info, tag) && (has(tag, 0, "Xing") || has(tag, 0, "Info"))) return true;
+  if (read_at(file, 36, tag) && has(tag, 0, "VBRI")) return true;
+  std::uint64_t at = first.length;
+  for (std::size_t k = 1; k < kFramesInARow; ++k) {
+    if (at + header.size() > length || !read_at(file, at, header)) return false;
+    const MpegFrame next = mpeg_frame(header);
+    if (next.length == 0) return false;
+    at += next.length;
+  }
+  return true;
+}
 
 std::optional<AudioContainer> audio_container(std::span<const std::uint8_t> head) {
   const bool wave = has(head, 8, "WAVE");
@@ -186,5 +290,14 @@ bool container_is_cut(File& file, AudioContainer container, std::uint64_t length
 }
 
 bool container_declares_frames(AudioContainer container) { return container != AudioContainer::Mp3; }
+
+std::optional<std::uint64_t> stated_frame_count(File& file, AudioContainer container, std::uint64_t length) {
+  if (container != AudioContainer::Riff) return std::nullopt;
+  RiffFacts facts;
+  if (riff_is_cut(file, length, false, "data", &facts)) return std::nullopt;
+  constexpr std::uint16_t kPcm = 1, kFloat = 3;
+  if (!facts.format_tag || *facts.format_tag == kPcm || *facts.format_tag == kFloat) return std::nullopt;
+  return facts.fact_frames;
+}
 
 }  // namespace korvex

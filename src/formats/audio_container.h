@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 
 namespace korvex {
 
@@ -22,6 +23,17 @@ inline constexpr std::size_t kContainerSignatureBytes = 16;
 //   at 4 (MP4 and M4A, which the tool cannot decode).
 std::optional<AudioContainer> audio_container(std::span<const std::uint8_t> head);
 
+// Whether a file's name says it is audio (.WAV, .AIFF, .FLAC, .MP3 and the
+// other extensions of audio files, in any case): such a file that links as
+// a raw sample is worth a word.
+bool has_audio_extension(std::string_view name);
+
+// An MPEG audio stream (an MP3) without an ID3v2 tag, known by its frames:
+// a valid frame header at offset 0 whose frame carries a Xing, Info or VBRI
+// tag, or four valid frame headers in a row, each where the one before puts
+// it. A raw sample with one or two look-alike headers is no stream.
+bool is_mpeg_audio_stream(File& file, std::uint64_t length);
+
 // Whether the file ends before the sample data that its container declares:
 // a data chunk that runs past the end, a missing data chunk, an Ogg stream
 // without its last page. Looks at the container's own fields only.
@@ -30,5 +42,11 @@ bool container_is_cut(File& file, AudioContainer container, std::uint64_t length
 // Whether the container states its frame count, so that decoding fewer
 // frames means the data were cut. An MP3's length is what decodes.
 bool container_declares_frames(AudioContainer container);
+
+// The frame count of a compressed WAV file (ADPCM, say: any format but PCM
+// and IEEE float, plain or extensible) as its fact chunk states it; its
+// decoder may give a few frames of padding beyond it. nullopt for any other
+// file.
+std::optional<std::uint64_t> stated_frame_count(File& file, AudioContainer container, std::uint64_t length);
 
 }  // namespace korvex

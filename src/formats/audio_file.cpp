@@ -11,6 +11,7 @@
 #include "core/errors.h"
 #include "core/messages.h"
 #include "formats/audio_container.h"
+#include "platform/console.h"
 #include "platform/file.h"
 #include "platform/quiet_stderr.h"
 #include "platform/shared_library.h"
@@ -54,6 +55,9 @@ const Sndfile* sndfile_library() {
 struct Io {
   File* file;
   bool failed = false;
+  // A BW64 file has the layout of RF64, which is the name libsndfile knows
+  // it by: its first four bytes are read as "RF64".
+  bool bw64 = false;
 };
 
 sf_count_t io_length(void* user) {
@@ -78,8 +82,14 @@ sf_count_t io_seek(sf_count_t offset, int whence, void* user) {
 sf_count_t io_read(void* data, sf_count_t count, void* user) {
   auto* io = static_cast<Io*>(user);
   if (count <= 0) return 0;
-  const auto got = io->file->read({static_cast<std::uint8_t*>(data), static_cast<std::size_t>(count)});
+  const auto at = io->file->position();
+  auto* bytes = static_cast<std::uint8_t*>(data);
+  const auto got = io->file->read({bytes, static_cast<std::size_t>(count)});
   if (!got) io->failed = true;
+  if (io->bw64 && got && at && *at < 4) {
+    static constexpr char kRf64[] = "RF64";
+    for (std::uint64_t i = *at; i < 4 && i < *at + *got; ++i) bytes[i - *at] = static_cast<std::uint8_t>(kRf64[i]);
+  }
   return static_cast<sf_count_t>(got.value_or(0));
 }
 
@@ -120,7 +130,9 @@ class AudioDecoder {
  public:
   AudioDecoder(SampleFile& sample, AudioContainer container) : sample_(sample), container_(container) {
     io_.file = &sample.file;
+    io_.bw64 = sample.head.size() >= 4 && std::equal(sample.head.begin(), sample.head.begin() + 4, "BW64");
     if (container == AudioContainer::Mp4 || container_is_cut(sample.file, container, sample.length)) broken();
+    frame_limit_ = stated_frame_count(sample.file, container, sample.length);
     if (!sample.file.seek(0)) fatal_error(ERR_READ, Detail::file(sample.name));
     sf_ = sndfile_library();
     if (sf_ == nullptr) broken();
@@ -163,7 +175,10 @@ class AudioDecoder {
     while (true) {
       const sf_count_t got = sf_->readf_double(sndfile_.get(), values.data(), static_cast<sf_count_t>(frames_per_read));
       if (got <= 0) break;
-      const auto frames = static_cast<std::size_t>(got);
+      auto frames = static_cast<std::size_t>(got);
+      // Frames past what a compressed file's fact chunk states are padding.
+      if (frame_limit_) frames = static_cast<std::size_t>(std::min<std::uint64_t>(frames, *frame_limit_ - total));
+      if (frames == 0) break;
       for (std::size_t f = 0; f < frames; ++f) {
         double sum = 0;
         for (std::size_t c = 0; c < channels; ++c) sum += values[f * channels + c];
@@ -175,8 +190,9 @@ class AudioDecoder {
     }
     if (io_.failed) fatal_error(ERR_READ, Detail::file(sample_.name));
     if (sf_->error(sndfile_.get()) != SF_ERR_NO_ERROR) broken();
-    const bool short_data = container_declares_frames(container_) && info_.frames != SF_COUNT_MAX &&
-                            total < static_cast<std::uint64_t>(info_.frames);
+    std::uint64_t declared = static_cast<std::uint64_t>(std::max<sf_count_t>(info_.frames, 0));
+    if (frame_limit_) declared = std::min(declared, *frame_limit_);
+    const bool short_data = container_declares_frames(container_) && info_.frames != SF_COUNT_MAX && total < declared;
     if (short_data) broken();
     return static_cast<std::uint32_t>(total);
   }
@@ -190,22 +206,40 @@ class AudioDecoder {
   Io io_;
   SF_INFO info_{};
   SndfileHandle sndfile_;
+  std::optional<std::uint64_t> frame_limit_;
 };
+
+// The container of an audio sample: by its signature, or, for an MP3
+// without a tag, by its frames.
+std::optional<AudioContainer> container_of(const SampleFile& sample) {
+  if (const auto container = audio_container(sample.head)) return container;
+  if (is_mpeg_audio_stream(sample.file, sample.length)) return AudioContainer::Mp3;
+  return std::nullopt;
+}
 
 class AudioReader final : public SampleReader {
  public:
-  bool recognises(const SampleFile& sample) const override { return audio_container(sample.head).has_value(); }
+  bool recognises(const SampleFile& sample) const override { return container_of(sample).has_value(); }
 
   // The whole file is decoded once here, so a broken one is refused before
   // the bank is created and the size is that of the data that will follow.
-  ToneEntry read_tone(SampleFile& sample, std::uint8_t, std::span<std::uint8_t> buffer, Console&) const override {
-    AudioDecoder audio(sample, *audio_container(sample.head));
+  ToneEntry read_tone(SampleFile& sample, std::uint8_t, std::span<std::uint8_t> buffer,
+                      Console& console) const override {
+    AudioDecoder audio(sample, *container_of(sample));
     ToneEntry tone{0, 0, kNoLoop, kNoLoop, audio.rate()};
-    if (const auto loop = audio.loop()) {
+    const auto loop = audio.loop();
+    tone.size = audio.decode(buffer, [](std::span<std::uint8_t>) {});
+    if (loop) {
       tone.loop_start = loop->first;
       tone.loop_end = loop->second;
+      // A loop that is no stretch of the data (past its end, an end before
+      // its start, as some editors and copies leave them) is dropped.
+      if (!tone.loop_inside_data()) {
+        tone.loop_start = kNoLoop;
+        tone.loop_end = kNoLoop;
+        warn(console, msg::kWarnAudioLoopDropped, Detail::file(sample.name));
+      }
     }
-    tone.size = audio.decode(buffer, [](std::span<std::uint8_t>) {});
     return tone;
   }
 
@@ -213,7 +247,7 @@ class AudioReader final : public SampleReader {
 
   void stream_pcm(SampleFile& sample, std::uint32_t size, std::span<std::uint8_t> buffer,
                   const PcmSink& sink) const override {
-    AudioDecoder audio(sample, *audio_container(sample.head));
+    AudioDecoder audio(sample, *container_of(sample));
     if (audio.decode(buffer, sink) != size) audio.broken();
   }
 };

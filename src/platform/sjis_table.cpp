@@ -16,8 +16,9 @@ struct SjisEntry {
   std::uint16_t code;
 };
 
-constexpr std::array<SjisEntry, 145> kTable = {{
+constexpr std::array<SjisEntry, 147> kTable = {{
     {0x2192, 0x81A8},  // →
+    {0x3001, 0x8141},  // 、
     {0x3002, 0x8142},  // 。
     {0x3042, 0x82A0},  // あ
     {0x3044, 0x82A2},  // い
@@ -104,6 +105,7 @@ constexpr std::array<SjisEntry, 145> kTable = {{
     {0x51E6, 0x8F88},  // 処
     {0x51FA, 0x8F6F},  // 出
     {0x5206, 0x95AA},  // 分
+    {0x524D, 0x914F},  // 前
     {0x529B, 0x97CD},  // 力
     {0x53F7, 0x8D86},  // 号
     {0x540C, 0x93AF},  // 同

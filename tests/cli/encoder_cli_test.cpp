@@ -1,0 +1,138 @@
+// Audio files as everyday encoders write them (sox, lame, flac, made at
+// test time), and the edge cases of their containers: each is linked with
+// the frames its decoder gives, or refused, and never linked as raw noise.
+#include <sndfile.h>
+
+#include <gtest/gtest.h>
+
+#include "support/audio.h"
+#include "support/fixtures.h"
+#include "support/sandbox.h"
+
+namespace korvex::test {
+namespace {
+
+constexpr std::uint32_t NL = 0xFFFFFFFF;
+constexpr std::size_t kHeader = 2336;
+const std::string kBuilding = "ＰＺＩヘッダー作成中";
+
+// The tone that `file` links to, from a one-line list; nullopt when the
+// link fails.
+std::optional<Slot> linked(const Sandbox& box, const std::string& file, std::string* console = nullptr) {
+  box.write("S.LFI", "#OUT\n#" + file + "\n");
+  const auto r = box.run({"L", "S"}, {{"KORVEX_CHARSET", "utf-8"}}, {"OUT.PZI"});
+  EXPECT_EQ(r.err, "") << file;
+  if (console != nullptr) *console = r.out;
+  if (r.status != 0) return std::nullopt;
+  const std::string bank = box.read("OUT.PZI");
+  return Slot{get32(bank, 32), get32(bank, 36), get32(bank, 40), get32(bank, 44),
+              static_cast<std::uint16_t>(static_cast<unsigned char>(bank[48]) | static_cast<unsigned char>(bank[49]) << 8)};
+}
+
+bool have(const std::string& tool) { return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0; }
+
+TEST(Encoders, FilesThatRealEncodersWrite) {
+  for (const std::string tool : {"sox", "lame", "flac"}) {
+    if (!have(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  Sandbox box;
+  // Half a second at 22050 Hz: 11025 frames.
+  ASSERT_EQ(box.run_shell("sox -n -r 22050 -b 16 -c 1 A.WAV synth 0.5 sine 440 && "
+                          "sox A.WAV -b 24 -c 2 STEREO.WAV && sox A.WAV A.AIFF && "
+                          "sox A.WAV -e ima-adpcm IMA.WAV && sox A.WAV -e ms-adpcm MS.WAV && "
+                          "flac --silent -o A.FLAC A.WAV && lame --quiet A.WAV INFO.MP3 && "
+                          "lame --quiet -t A.WAV BARE.MP3 && lame --quiet --add-id3v2 A.WAV ID3.MP3")
+                .status,
+            0);
+  struct Case {
+    std::string file;
+    bool exact;  // the frame count is 11025 exactly (an MP3 decoder adds its padding)
+  };
+  for (const auto& c : std::vector<Case>{{"A.WAV", true},
+                                          {"STEREO.WAV", true},
+                                          {"A.AIFF", true},
+                                          {"IMA.WAV", true},
+                                          {"MS.WAV", true},
+                                          {"A.FLAC", true},
+                                          {"INFO.MP3", false},
+                                          {"BARE.MP3", false},
+                                          {"ID3.MP3", false}}) {
+    const auto tone = linked(box, c.file);
+    ASSERT_TRUE(tone) << c.file;
+    EXPECT_EQ(tone->rate, 22050) << c.file;
+    if (c.exact) {
+      EXPECT_EQ(tone->size, 11025u) << c.file;
+    } else {
+      EXPECT_GE(tone->size, 11025u) << c.file;
+      EXPECT_LT(tone->size, 11025u + 4 * 1152) << c.file;
+    }
+  }
+}
+
+std::string le32(std::uint32_t v) { return {char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; }
+
+TEST(Encoders, ContainerEdges) {
+  const std::vector<short> pcm(4000, 1000);
+  Sandbox box;
+  // A WAV streamed to a pipe: all ones in the RIFF and data sizes.
+  std::string streamed = make_audio16({SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 8000}, pcm);
+  streamed.replace(4, 4, le32(0xFFFFFFFF));
+  streamed.replace(streamed.find("data") + 4, 4, le32(0xFFFFFFFF));
+  box.write("STREAM.WAV", streamed);
+  auto tone = linked(box, "STREAM.WAV");
+  ASSERT_TRUE(tone);
+  EXPECT_EQ(tone->size, 4000u);
+  // A data size that is not all ones still promises its bytes.
+  std::string promising = make_audio16({SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 8000}, pcm);
+  promising.replace(promising.find("data") + 4, 4, le32(0xFFFFFFF0));
+  box.write("CUT.WAV", promising);
+  EXPECT_FALSE(linked(box, "CUT.WAV"));
+  // BW64 is RF64 by another name.
+  const std::string rf64 = make_audio16({SF_FORMAT_RF64 | SF_FORMAT_PCM_16, 1, 8000}, pcm);
+  box.write("A.RF64", rf64);
+  const auto from_rf64 = linked(box, "A.RF64");
+  const std::string rf64_bank = box.read("OUT.PZI");
+  box.write("A.BW64", "BW64" + rf64.substr(4));
+  const auto from_bw64 = linked(box, "A.BW64");
+  ASSERT_TRUE(from_rf64 && from_bw64);
+  EXPECT_EQ(box.read("OUT.PZI"), rf64_bank);
+  EXPECT_EQ(from_bw64->size, 4000u);
+}
+
+TEST(Encoders, RawLookAlikesAndLoopsThatDoNotFit) {
+  const std::string as_raw = "オーディオファイルの名前ですが、オーディオファイルとして読めません。RAWデータとしてリンクします。";
+  Sandbox box;
+  // Two valid MPEG frame headers in a row, then noise: a raw sample, and
+  // one named like an MP3 says so.
+  std::string two = std::string("\xFF\xFB\x90\x64", 4) + std::string(413, '\x11');
+  two += std::string("\xFF\xFB\x90\x64", 4) + std::string(413, '\x22') + tone_bytes(500, 3);
+  box.write("TWO.MP3", two);
+  std::string console;
+  auto tone = linked(box, "TWO.MP3", &console);
+  ASSERT_TRUE(tone);
+  EXPECT_EQ(tone->size, two.size());
+  EXPECT_EQ(tone->rate, 16540);
+  EXPECT_NE(console.find("Warning:" + as_raw + ":TWO.MP3\n"), std::string::npos) << console;
+  box.write("TWO.PC8", two);
+  tone = linked(box, "TWO.PC8", &console);
+  ASSERT_TRUE(tone);
+  EXPECT_EQ(console.find("Warning:"), std::string::npos);
+  // A loop from the file that is no stretch of its data is dropped, with a
+  // word; one that is, is kept.
+  const std::string dropped = "オーディオファイルのループが音色データの外にあります。ループなしでリンクします。";
+  const std::vector<short> pcm(4000, 1000);
+  struct Case {
+    std::uint32_t start, end;
+    bool kept;
+  };
+  for (const auto& c : std::vector<Case>{{1000, 200001, false}, {3000, 1000, false}, {1000, 3000, true}}) {
+    box.write("L.WAV", make_audio16({SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 8000, std::make_pair(c.start, c.end)}, pcm));
+    tone = linked(box, "L.WAV", &console);
+    ASSERT_TRUE(tone);
+    EXPECT_EQ(tone->loop_start, c.kept ? c.start : NL) << c.start << ".." << c.end;
+    EXPECT_EQ(console.find(dropped) != std::string::npos, !c.kept) << console;
+  }
+}
+
+}  // namespace
+}  // namespace korvex::test
