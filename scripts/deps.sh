@@ -3,7 +3,7 @@
 # installing the missing ones with apt-get when run as root.
 set -euo pipefail
 
-packages=(cmake make g++ pkg-config libgtest-dev libsndfile1-dev "$@")
+packages=(cmake make g++ pkg-config libgtest-dev libsndfile1-dev libsoxr-dev "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds libsndfile and its codecs (ogg, vorbis, flac, opus) as static
+# Builds libsndfile and its codecs (ogg, vorbis, flac, opus) and libsoxr as static
 # MinGW-w64 libraries from Debian's own source packages, into
 # build-windows/deps/prefix. The sources come through a private deb-src list
 # of the same archive and suite that the machine's own apt sources name; the
@@ -12,11 +12,12 @@ root=$(pwd)
 deps=$root/build-windows/deps
 prefix=$deps/prefix
 mkdir -p "$deps" "$prefix"
-if [ -f "$deps/done" ]; then
+if [ -f "$deps/done" ] && [ -f "$deps/done-libsoxr" ]; then
   echo "$prefix"
   exit 0
 fi
 [ -d "$deps/src" ] && ls "$deps"/src/libsndfile-[0-9]*/ >/dev/null 2>&1 && have_sources=1 || have_sources=0
+ls "$deps"/src/libsoxr-[0-9]*/ >/dev/null 2>&1 && have_soxr=1 || have_soxr=0
 
 # The first Debian archive and suite of the machine's apt sources, one-line
 # or deb822 form.
@@ -53,9 +54,14 @@ option=""
 echo "deb-src ${option}$archive $suite main" > "$apt_dir/sources.list"
 apt_options=(-o "Dir::Etc::SourceList=$apt_dir/sources.list" -o "Dir::Etc::SourceParts=$apt_dir/none"
   -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache")
-if [ "$have_sources" -eq 0 ]; then
+if [ "$have_sources" -eq 0 ] || [ "$have_soxr" -eq 0 ]; then
   apt-get "${apt_options[@]}" -qq update
+fi
+if [ "$have_sources" -eq 0 ]; then
   (cd "$deps/src" && apt-get "${apt_options[@]}" -qq source libogg libvorbis opus flac libsndfile >/dev/null 2>&1)
+fi
+if [ "$have_soxr" -eq 0 ]; then
+  (cd "$deps/src" && apt-get "${apt_options[@]}" -qq source libsoxr >/dev/null 2>&1)
 fi
 
 export KORVEX_WINDOWS_DEPS=$prefix
@@ -92,4 +98,7 @@ cmake_build flac -DBUILD_DOCS=OFF -DBUILD_CXXLIBS=OFF -DINSTALL_MANPAGES=OFF -DW
 cmake_build libsndfile -DCMAKE_C_FLAGS=-DFLAC__NO_DLL -DENABLE_CPACK=OFF -DENABLE_EXTERNAL_LIBS=ON -DENABLE_MPEG=OFF -DBUILD_REGTEST=OFF \
   -DINSTALL_PKGCONFIG_MODULE=ON
 touch "$deps/done"
+# libsoxr without OpenMP (one thread, no DLL behind it), with its pkg-config file.
+cmake_build libsoxr -DWITH_OPENMP=OFF -DWITH_LSR_BINDINGS=OFF -DBUILD_TESTS=OFF -DBUILD_EXAMPLES=OFF \
+  -DWITH_VR32=OFF
 echo "$prefix"

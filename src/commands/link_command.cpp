@@ -53,6 +53,7 @@ struct LinkedSample {
   const SampleReader* reader = nullptr;
   std::uint32_t size = 0;
   PcmForm form = PcmForm::PN;
+  AudioRequest audio;
 };
 
 // State of one link: the two passes share it.
@@ -70,6 +71,9 @@ class Linker {
     lookup.file->set_label(sample_name);
     run_.remember(*lookup.file);
     SampleFile sample = open_sample(*lookup.file, sample_name, head_);
+    // An audio file is stored at the list's rate; the other kinds take it
+    // as a label.
+    if (list.rate != kRateNotGiven && list.rate != 0) sample.audio.rate = list.rate;
     const SampleReader& reader = sample_reader(sample);
     ToneEntry entry = reader.read_tone(sample, list_kind_, run_.buffers.copy_buffer, run_.console);
     // A file named as audio that no audio reader took is most likely a
@@ -87,7 +91,7 @@ class Linker {
     if (data_offset_ + entry.top > 0xFFFFFFFF) fatal_error(ERR_READ, Detail::file(sample_name));
     entry.top += static_cast<std::uint32_t>(data_offset_);
     bank_.slots[slot] = entry;
-    samples_.push_back(LinkedSample{sample_name, &reader, entry.size, entry.form});
+    samples_.push_back(LinkedSample{sample_name, &reader, entry.size, entry.form, sample.audio});
     data_offset_ += entry.size;
   }
 
@@ -158,6 +162,7 @@ class Linker {
     run_.console.text(msg::kLinking);
     if (!lookup.file) fatal_error(ERR_OPEN, Detail::file(lookup.display_name));
     SampleFile sample = open_sample(*lookup.file, lookup.display_name, head_);
+    sample.audio = linked.audio;
     // The data are copied as the first pass read the file; a file that has
     // turned into another kind meanwhile cannot give them.
     if (&sample_reader(sample) != linked.reader) fatal_error(ERR_READ, Detail::file(lookup.display_name));

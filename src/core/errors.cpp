@@ -20,11 +20,14 @@ std::string_view error_message(ErrorCode code) {
     case ERR_NOT_A_BANK: return msg::kErrNotABank;
     case ERR_NOT_TEXT: return msg::kErrNotText;
     case ERR_NO_BANK_NAME: return msg::kErrNoBankName;
+    case ERR_AUDIO_RESAMPLE: return msg::kErrAudioResample;
   }
   return {};
 }
 
-void fatal_error(ErrorCode code, Detail detail) { throw FatalError{code, std::move(detail)}; }
+void fatal_error(ErrorCode code, Detail detail, std::string_view hint) {
+  throw FatalError{code, std::move(detail), hint};
+}
 
 namespace {
 
@@ -44,6 +47,10 @@ void print_error_line(Console& console, const FatalError& error) {
   console.text(msg::kErrorPrefix);
   console.text(error_message(error.code));
   print_detail(console, error.detail);
+  if (!error.hint.empty()) {
+    console.text(error.hint);
+    console.text("\n");
+  }
 }
 
 void warn(Console& console, std::string_view message, const Detail& detail) {

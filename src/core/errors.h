@@ -24,6 +24,7 @@ enum class ErrorCode {
   ERR_NOT_A_BANK = 10,
   ERR_NOT_TEXT = 11,
   ERR_NO_BANK_NAME = 12,
+  ERR_AUDIO_RESAMPLE = 13,
 };
 using enum ErrorCode;
 
@@ -39,11 +40,14 @@ struct Detail {
 struct FatalError {
   ErrorCode code;
   Detail detail;
+  // A fixed text of the tool on a line of its own behind the error line:
+  // what the user can do about it.
+  std::string_view hint;
 };
 
 std::string_view error_message(ErrorCode code);
 
-[[noreturn]] void fatal_error(ErrorCode code, Detail detail = {});
+[[noreturn]] void fatal_error(ErrorCode code, Detail detail = {}, std::string_view hint = {});
 
 // "\n\033[31mError:\033[37m%s:%s\n"
 void print_error_line(Console& console, const FatalError& error);

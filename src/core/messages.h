@@ -33,6 +33,8 @@ namespace korvex::msg {
   X(kErrP86Overflow, ".P86のサイズをオーバーしてしまいます。")                              \
   X(kErrAudio, "オーディオファイルが正しく読み込めません。")                               \
   X(kErrAudioRate, "再生レートが 65535Hz をこえています。")                                 \
+  X(kAudioRateHint, "リストで再生レートを指定すると、そのレートに変換してリンクします。") \
+  X(kErrAudioResample, "オーディオファイルの再生レートを変換できません。") \
   X(kErrNotABank, ".PZIでないファイルは上書きできません。")                                 \
   X(kErrNotText, "テキストファイルではありません。")                                        \
   X(kErrNoBankName, "バンクのファイル名がありません。")                                     \

@@ -11,6 +11,7 @@
 #include "core/errors.h"
 #include "core/messages.h"
 #include "formats/audio_container.h"
+#include "formats/resampler.h"
 #include "platform/console.h"
 #include "platform/file.h"
 #include "platform/quiet_stderr.h"
@@ -141,11 +142,20 @@ class AudioDecoder {
     sndfile_.reset(sf_->open_virtual(&io, SFM_READ, &info_, &io_));
     if (io_.failed) fatal_error(ERR_READ, Detail::file(sample.name));
     if (!sndfile_) broken();
-    if (info_.samplerate > 65535) fatal_error(ERR_AUDIO_RATE, Detail::file(sample.name));
     if (info_.channels < 1 || info_.samplerate < 1) broken();
+    // The list's rate is the rate the tone is stored at: the audio is
+    // resampled to it. Without one the file's own rate must fit a tone.
+    if (!sample.audio.rate && info_.samplerate > 65535) {
+      fatal_error(ERR_AUDIO_RATE, Detail::file(sample.name), msg::kAudioRateHint);
+    }
+    rate_ = sample.audio.rate.value_or(static_cast<std::uint16_t>(info_.samplerate));
+    if (rate_ != info_.samplerate) {
+      resampler_ = Resampler::create(info_.samplerate, rate_);
+      if (!resampler_) fatal_error(ERR_AUDIO_RESAMPLE, Detail::file(sample.name));
+    }
   }
 
-  std::uint16_t rate() const { return static_cast<std::uint16_t>(info_.samplerate); }
+  std::uint16_t rate() const { return rate_; }
 
   // The first forward loop of the instrument data: start, and one past its
   // last sample.
@@ -170,7 +180,20 @@ class AudioDecoder {
       frames_per_read = static_cast<std::size_t>(info_.frames) + 1;
     }
     std::vector<double> values(frames_per_read * channels);
-    std::uint64_t total = 0;
+    std::vector<double> mono(frames_per_read);
+    std::uint64_t total = 0;   // frames decoded
+    std::uint64_t stored = 0;  // 8-bit values handed on
+    // The stored values, in chunks no larger than the buffer.
+    const Resampler::Sink store = [&](std::span<const double> out) {
+      while (!out.empty()) {
+        const std::size_t n = std::min(out.size(), buffer.size());
+        for (std::size_t i = 0; i < n; ++i) buffer[i] = to_pcm8(out[i]);
+        stored += n;
+        if (stored > 0xFFFFFFFF) broken();
+        sink(buffer.first(n));
+        out = out.subspan(n);
+      }
+    };
     const QuietStderr quiet;
     while (true) {
       const sf_count_t got = sf_->readf_double(sndfile_.get(), values.data(), static_cast<sf_count_t>(frames_per_read));
@@ -182,19 +205,30 @@ class AudioDecoder {
       for (std::size_t f = 0; f < frames; ++f) {
         double sum = 0;
         for (std::size_t c = 0; c < channels; ++c) sum += values[f * channels + c];
-        buffer[f] = to_pcm8(sum / static_cast<double>(channels));
+        mono[f] = sum / static_cast<double>(channels);
       }
       total += frames;
-      if (total > 0xFFFFFFFF) broken();
-      sink(buffer.first(frames));
+      if (resampler_) {
+        resampler_->push(std::span<const double>(mono).first(frames), store);
+      } else {
+        store(std::span<const double>(mono).first(frames));
+      }
     }
+    if (resampler_) resampler_->finish(store);
     if (io_.failed) fatal_error(ERR_READ, Detail::file(sample_.name));
     if (sf_->error(sndfile_.get()) != SF_ERR_NO_ERROR) broken();
     std::uint64_t declared = static_cast<std::uint64_t>(std::max<sf_count_t>(info_.frames, 0));
     if (frame_limit_) declared = std::min(declared, *frame_limit_);
     const bool short_data = container_declares_frames(container_) && info_.frames != SF_COUNT_MAX && total < declared;
     if (short_data) broken();
-    return static_cast<std::uint32_t>(total);
+    return static_cast<std::uint32_t>(stored);
+  }
+
+  // A loop point of the file at the rate the tone is stored at.
+  std::uint32_t scaled(std::uint32_t point) const {
+    if (!resampler_) return point;
+    const double at = std::round(static_cast<double>(point) * rate_ / info_.samplerate);
+    return at >= 4294967295.0 ? 0xFFFFFFFEU : static_cast<std::uint32_t>(at);
   }
 
   [[noreturn]] void broken() const { fatal_error(ERR_AUDIO, Detail::file(sample_.name)); }
@@ -207,6 +241,8 @@ class AudioDecoder {
   SF_INFO info_{};
   SndfileHandle sndfile_;
   std::optional<std::uint64_t> frame_limit_;
+  std::uint16_t rate_ = 0;
+  std::optional<Resampler> resampler_;
 };
 
 // The container of an audio sample: by its signature, or, for an MP3
@@ -230,8 +266,10 @@ class AudioReader final : public SampleReader {
     const auto loop = audio.loop();
     tone.size = audio.decode(buffer, [](std::span<std::uint8_t>) {});
     if (loop) {
-      tone.loop_start = loop->first;
-      tone.loop_end = loop->second;
+      // Scaled to the stored rate; a loop to the end stays one.
+      tone.loop_start = audio.scaled(loop->first);
+      tone.loop_end = audio.scaled(loop->second);
+      if (loop->first < loop->second && tone.loop_end > tone.size && tone.loop_end - tone.size <= 1) tone.loop_end = tone.size;
       // A loop that is no stretch of the data (past its end, an end before
       // its start, as some editors and copies leave them) is dropped.
       if (!tone.loop_inside_data()) {

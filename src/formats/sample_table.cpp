@@ -32,7 +32,7 @@ const std::array<WriterRow, 3>& writers() {
 }  // namespace
 
 SampleFile open_sample(File& file, std::string_view name, std::span<std::uint8_t> head_buffer) {
-  SampleFile sample{file, std::string(name), 0, {}, {}, false};
+  SampleFile sample{file, std::string(name), 0, {}, {}, false, {}};
   sample.length = file.size_at_open();
   const auto got = file.read(head_buffer.first(std::min(head_buffer.size(), kSampleHeadBytes)));
   if (!got) fatal_error(ERR_READ, Detail::file(name));

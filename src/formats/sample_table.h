@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,6 +23,12 @@ class File;
 // How many leading bytes are read once when a sample is opened.
 inline constexpr std::size_t kSampleHeadBytes = 64;
 
+// What a link asks of an audio sample: the rate its tone is stored at (the
+// list's rate, to which it is resampled).
+struct AudioRequest {
+  std::optional<std::uint16_t> rate;
+};
+
 // A sample file opened for one pass: its length and its first bytes, read
 // once, and the name that error lines give it.
 struct SampleFile {
@@ -35,6 +42,7 @@ struct SampleFile {
   // the empty-file test both rest on this.
   std::string signature;
   bool signature_at_end = false;
+  AudioRequest audio;  // for audio files; the other kinds take the list's rate as a label
 };
 
 // Reads the head and the signature of `file`, open at its start.

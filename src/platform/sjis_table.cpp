@@ -16,7 +16,7 @@ struct SjisEntry {
   std::uint16_t code;
 };
 
-constexpr std::array<SjisEntry, 147> kTable = {{
+constexpr std::array<SjisEntry, 149> kTable = {{
     {0x2192, 0x81A8},  // →
     {0x3001, 0x8141},  // 、
     {0x3002, 0x8142},  // 。
@@ -34,6 +34,7 @@ constexpr std::array<SjisEntry, 147> kTable = {{
     {0x3058, 0x82B6},  // じ
     {0x3059, 0x82B7},  // す
     {0x305B, 0x82B9},  // せ
+    {0x305D, 0x82BB},  // そ
     {0x305F, 0x82BD},  // た
     {0x3060, 0x82BE},  // だ
     {0x3063, 0x82C1},  // っ
@@ -50,6 +51,7 @@ constexpr std::array<SjisEntry, 147> kTable = {{
     {0x3082, 0x82E0},  // も
     {0x3089, 0x82E7},  // ら
     {0x308A, 0x82E8},  // り
+    {0x308B, 0x82E9},  // る
     {0x308C, 0x82EA},  // れ
     {0x308D, 0x82EB},  // ろ
     {0x308F, 0x82ED},  // わ

@@ -36,12 +36,12 @@ TEST(AudioLink, FromWavAiffAndFlac) {
   Sandbox box;
   AudioSamples a;
   write_audio_samples(box, a);
-  box.write("S.LFI", "#AUD\n#A.WAV\n#B.AIF,8000,$5\n#C.FLAC\n#R.PC8\n");
+  box.write("S.LFI", "#AUD\n#A.WAV\n#B.AIF,44100,$5\n#C.FLAC\n#R.PC8\n");
   const auto r = box.run({"L", "S"});
   expect_console(r, banner() + kBuilding + "....\n" + create_line("AUD.PZI") + link_line("A.WAV") +
                         link_line("B.AIF") + link_line("C.FLA") + link_line("R.PC8") + kDone, 0);
   EXPECT_EQ(box.read("AUD.PZI"), pzi_bank({{0, {0, 200, 10, 101, 22050}},
-                                           {1, {200, 3, 5, NL, 8000}},
+                                           {1, {200, 3, 5, NL, 44100}},
                                            {2, {203, 3, NL, NL, 32000}},
                                            {3, {206, 50, NL, NL, 16540}}},
                                           a.wav_pcm + a.aiff_pcm + a.flac_pcm + flipped(tone_bytes(50, 4))));
@@ -60,12 +60,13 @@ TEST(AudioLink, PcmFormDoesNotApplyToAudio) {
 TEST(AudioLink, BrokenAudioIsRefusedBeforeTheBankExists) {
   const std::string wav = make_audio16({SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050}, std::vector<short>(500, 9));
   struct Case {
-    std::string bytes, message;
+    std::string bytes, message, hint;
   };
   const std::vector<Case> cases = {
-      {wav.substr(0, 700), "オーディオファイルが正しく読み込めません。"},
-      {wav.substr(0, 20), "オーディオファイルが正しく読み込めません。"},
-      {make_audio16({SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 96000}, {1, 2, 3}), "再生レートが 65535Hz をこえています。"},
+      {wav.substr(0, 700), "オーディオファイルが正しく読み込めません。", ""},
+      {wav.substr(0, 20), "オーディオファイルが正しく読み込めません。", ""},
+      {make_audio16({SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 96000}, {1, 2, 3}), "再生レートが 65535Hz をこえています。",
+       "リストで再生レートを指定すると、そのレートに変換してリンクします。\n"},
   };
   for (const auto& c : cases) {
     Sandbox box;
@@ -73,7 +74,7 @@ TEST(AudioLink, BrokenAudioIsRefusedBeforeTheBankExists) {
     box.write("BAD.WAV", c.bytes);
     box.write("S.LFI", "#OUT\n#OK.PC8\n#BAD.WAV\n");
     const auto before = box.files();
-    expect_console(box.run({"LA", "S"}), banner() + kBuilding + ".." + error_line(c.message, "BAD.WAV"), 1);
+    expect_console(box.run({"LA", "S"}), banner() + kBuilding + ".." + error_line(c.message, "BAD.WAV") + c.hint, 1);
     EXPECT_TRUE(box.added_since(before).empty());
   }
 }

@@ -3,6 +3,9 @@
 // the frames its decoder gives, or refused, and never linked as raw noise.
 #include <sndfile.h>
 
+#include <cmath>
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 #include "support/audio.h"
@@ -132,6 +135,60 @@ TEST(Encoders, RawLookAlikesAndLoopsThatDoNotFit) {
     EXPECT_EQ(tone->loop_start, c.kept ? c.start : NL) << c.start << ".." << c.end;
     EXPECT_EQ(console.find(dropped) != std::string::npos, !c.kept) << console;
   }
+}
+
+// The list's rate on an audio file is the rate it is stored at: the audio
+// is resampled to it, its loop scaled with it.
+TEST(Encoders, ListRateResamplesAudio) {
+  if (!have("sox")) GTEST_SKIP() << "sox is not installed";
+  Sandbox box;
+  ASSERT_EQ(box.run_shell("sox -n -r 44100 -b 16 -c 1 X.WAV synth 1 sine 440 vol 0.9 && "
+                          "sox X.WAV -t f64 REF.F64 rate -v 16000 && "
+                          "sox -n -r 96000 -b 24 -c 2 H.WAV synth 0.25 sine 1000")
+                .status,
+            0);
+  auto tone = linked(box, "X.WAV,16000");
+  ASSERT_TRUE(tone);
+  EXPECT_EQ(tone->rate, 16000);
+  EXPECT_NEAR(static_cast<double>(tone->size), 16000.0, 1.0);
+  // Against sox's own very-high-quality resampling, before any 8-bit step.
+  const std::string bank = box.read("OUT.PZI");
+  const std::string reference = box.read("REF.F64");
+  const std::size_t n = std::min<std::size_t>(tone->size, reference.size() / 8);
+  double signal = 0, noise = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    double want = 0;
+    std::memcpy(&want, reference.data() + 8 * i, 8);
+    const double got = (static_cast<unsigned char>(bank[kHeader + i]) - 128) / 128.0;
+    signal += want * want;
+    noise += (got - want) * (got - want);
+  }
+  EXPECT_GT(10 * std::log10(signal / noise), 40.0);
+  // 96 kHz, which no tone can hold, fits once the list gives a rate.
+  tone = linked(box, "H.WAV,22050");
+  ASSERT_TRUE(tone);
+  EXPECT_NEAR(static_cast<double>(tone->size), 24000.0 * 22050 / 96000, 1.0);
+  // The edges of a tone's rate: a second at 1 Hz, and at 65535 Hz.
+  tone = linked(box, "X.WAV,65535");
+  ASSERT_TRUE(tone);
+  EXPECT_NEAR(static_cast<double>(tone->size), 65535.0, 1.0);
+  box.write("E.WAV", make_audio16({SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 8000}, std::vector<short>(8000, 1000)));
+  tone = linked(box, "E.WAV,1");
+  ASSERT_TRUE(tone);
+  EXPECT_EQ(tone->size, 1u);
+  // A loop read from the file, scaled to the new rate.
+  box.write("L.WAV", make_audio16({SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 8000, std::make_pair(1000u, 3000u)},
+                                  std::vector<short>(4000, 1000)));
+  tone = linked(box, "L.WAV,16000");
+  ASSERT_TRUE(tone);
+  EXPECT_EQ(tone->size, 8000u);
+  EXPECT_EQ(tone->loop_start, 2000u);
+  EXPECT_EQ(tone->loop_end, 6000u);
+  // Raw samples and .FPV files only take the rate as a label.
+  box.write("R.PC8", tone_bytes(300, 1));
+  tone = linked(box, "R.PC8,8000");
+  ASSERT_TRUE(tone);
+  EXPECT_EQ(tone->size, 300u);
 }
 
 }  // namespace
