@@ -2,6 +2,8 @@
 
 #include <memory>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "cli/command_table.h"
 #include "core/errors.h"
@@ -32,15 +34,51 @@ void show_usage(Console& console) {
 
 namespace {
 
-int run_command(std::span<const std::string> arguments, Console& console) {
+// The words of the command line, and apart from them the long options,
+// which may stand anywhere.
+struct CommandLine {
+  std::vector<std::string> words;
+  std::vector<std::string> options;
+};
+
+CommandLine split_options(std::span<const std::string> arguments) {
+  CommandLine line;
+  for (const std::string& argument : arguments) {
+    (argument.size() > 2 && argument.starts_with("--") ? line.options : line.words).push_back(argument);
+  }
+  return line;
+}
+
+// The link's options; false for one that is unknown or given to another command.
+bool take_options(const CommandLine& line, const Command& command, AudioProcessing& processing) {
+  for (const std::string& option : line.options) {
+    if (command.letter != 'L') return false;
+    if (option == "--normalize") {
+      processing.normalize = true;
+    } else if (option == "--dither") {
+      processing.dither = true;
+    } else if (option == "--trim") {
+      processing.trim = true;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+int run_command(std::span<const std::string> all_arguments, Console& console) {
   show_banner(console);
+  const CommandLine line = split_options(all_arguments);
+  const std::vector<std::string>& arguments = line.words;
   if (arguments.size() < 2) {
     show_usage(console);
-    return 0;
+    return line.options.empty() ? 0 : 1;
   }
-  // A word that names no command is a mistake a script must notice.
+  // A word that names no command is a mistake a script must notice, and so
+  // is an option that no command takes.
   const Command* command = find_command(arguments[0]);
-  if (command == nullptr) {
+  AudioProcessing processing;
+  if (command == nullptr || !take_options(line, *command, processing)) {
     show_usage(console);
     return 1;
   }
@@ -51,6 +89,7 @@ int run_command(std::span<const std::string> arguments, Console& console) {
     console.text(msg::kNoWorkMemory);
     return 1;
   }
+  run->processing = processing;
   try {
     dispatch(*run, *command, arguments[0], arguments[1]);
   } catch (const FatalError& error) {

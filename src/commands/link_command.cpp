@@ -74,6 +74,7 @@ class Linker {
     // An audio file is stored at the list's rate; the other kinds take it
     // as a label.
     if (list.rate != kRateNotGiven && list.rate != 0) sample.audio.rate = list.rate;
+    sample.audio.processing = run_.processing;
     const SampleReader& reader = sample_reader(sample);
     ToneEntry entry = reader.read_tone(sample, list_kind_, run_.buffers.copy_buffer, run_.console);
     // A file named as audio that no audio reader took is most likely a

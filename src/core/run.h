@@ -54,6 +54,15 @@ struct WorkBuffers {
   std::vector<std::uint8_t> p86_header = std::vector<std::uint8_t>(kP86HeaderSize);
 };
 
+// How the link's options (--normalize, --dither, --trim) process the audio
+// files it links; all off unless asked, and never applied to .FPV or raw
+// samples.
+struct AudioProcessing {
+  bool normalize = false;  // scaled so that the peak reaches full scale
+  bool dither = false;     // TPDF dither in the 8-bit step
+  bool trim = false;       // leading and trailing silence dropped
+};
+
 // 1 where the tone is defined in the bank being built or read.
 using ToneUsedTable = std::array<std::uint8_t, kToneCount>;
 
@@ -62,6 +71,7 @@ struct Run {
   Console& console;
   WorkBuffers buffers;
   ToneUsedTable tone_used{};
+  AudioProcessing processing;
   // Every file the run has read or written: none of them may be replaced
   // by a later output of the same run.
   std::vector<FileId> files_seen;

@@ -30,21 +30,15 @@ struct Sndfile {
   decltype(&::sf_readf_double) readf_double = nullptr;
 };
 
-template <typename Function>
-bool bind(const SharedLibrary& library, const char* name, Function& function) {
-  function = reinterpret_cast<Function>(library.symbol(name));
-  return function != nullptr;
-}
-
 // nullptr when the library is not installed or lacks a function.
 const Sndfile* sndfile_library() {
   static const std::optional<SharedLibrary> library = SharedLibrary::open("sndfile", 1);
   static const std::optional<Sndfile> functions = []() -> std::optional<Sndfile> {
     if (!library) return std::nullopt;
     Sndfile f;
-    const bool all = bind(*library, "sf_open_virtual", f.open_virtual) && bind(*library, "sf_close", f.close) &&
-                     bind(*library, "sf_command", f.command) && bind(*library, "sf_error", f.error) &&
-                     bind(*library, "sf_readf_double", f.readf_double);
+    const bool all = library->bind("sf_open_virtual", f.open_virtual) && library->bind("sf_close", f.close) &&
+                     library->bind("sf_command", f.command) && library->bind("sf_error", f.error) &&
+                     library->bind("sf_readf_double", f.readf_double);
     if (!all) return std::nullopt;
     return f;
   }();
@@ -106,10 +100,11 @@ sf_count_t io_write(const void* data, sf_count_t count, void* user) {
 
 SF_VIRTUAL_IO virtual_io() { return SF_VIRTUAL_IO{io_length, io_seek, io_read, io_write, io_tell}; }
 
-// One mono value in [-1, 1] (or beyond, for float data) to offset-binary.
-std::uint8_t to_pcm8(double value) {
+// One mono value in [-1, 1] (or beyond, for float data) to offset-binary;
+// `noise`, in steps, is added before the rounding (dither).
+std::uint8_t to_pcm8(double value, double noise = 0) {
   if (std::isnan(value)) value = 0;
-  const double scaled = value * 128.0;
+  const double scaled = value * 128.0 + noise;
   long step = 0;
   if (scaled <= -128.0) {
     step = -128;
@@ -126,10 +121,28 @@ struct SndfileCloser {
 };
 using SndfileHandle = std::unique_ptr<SNDFILE, SndfileCloser>;
 
+// The same triangular noise on every pass over a sample: the difference of
+// two uniform values from a fixed sequence, within one 8-bit step either way.
+class Dither {
+ public:
+  double next() { return uniform() - uniform(); }
+
+ private:
+  double uniform() {
+    state_ ^= state_ << 13;
+    state_ ^= state_ >> 7;
+    state_ ^= state_ << 17;
+    return static_cast<double>(state_ >> 11) / 9007199254740992.0;
+  }
+  std::uint64_t state_ = 0x9E3779B97F4A7C15ULL;
+};
+
 // One decoding pass over an audio sample.
 class AudioDecoder {
  public:
-  AudioDecoder(SampleFile& sample, AudioContainer container) : sample_(sample), container_(container) {
+  // `scale` multiplies every value before the 8-bit step.
+  AudioDecoder(SampleFile& sample, AudioContainer container, double scale = 1.0)
+      : sample_(sample), container_(container), scale_(scale) {
     io_.file = &sample.file;
     io_.bw64 = sample.head.size() >= 4 && std::equal(sample.head.begin(), sample.head.begin() + 4, "BW64");
     if (container == AudioContainer::Mp4 || container_is_cut(sample.file, container, sample.length)) broken();
@@ -184,10 +197,15 @@ class AudioDecoder {
     std::uint64_t total = 0;   // frames decoded
     std::uint64_t stored = 0;  // 8-bit values handed on
     // The stored values, in chunks no larger than the buffer.
+    Dither dither;
+    const bool dithered = sample_.audio.processing.dither;
     const Resampler::Sink store = [&](std::span<const double> out) {
       while (!out.empty()) {
         const std::size_t n = std::min(out.size(), buffer.size());
-        for (std::size_t i = 0; i < n; ++i) buffer[i] = to_pcm8(out[i]);
+        for (std::size_t i = 0; i < n; ++i) {
+          peak_ = std::max(peak_, std::abs(out[i]));
+          buffer[i] = to_pcm8(out[i] * scale_, dithered ? dither.next() : 0.0);
+        }
         stored += n;
         if (stored > 0xFFFFFFFF) broken();
         sink(buffer.first(n));
@@ -231,11 +249,17 @@ class AudioDecoder {
     return at >= 4294967295.0 ? 0xFFFFFFFEU : static_cast<std::uint32_t>(at);
   }
 
+  // The largest magnitude among the values decode() has handed on, before
+  // the scale.
+  double peak() const { return peak_; }
+
   [[noreturn]] void broken() const { fatal_error(ERR_AUDIO, Detail::file(sample_.name)); }
 
  private:
   SampleFile& sample_;
   AudioContainer container_;
+  double scale_ = 1.0;
+  double peak_ = 0.0;
   const Sndfile* sf_ = nullptr;
   Io io_;
   SF_INFO info_{};
@@ -253,23 +277,69 @@ std::optional<AudioContainer> container_of(const SampleFile& sample) {
   return std::nullopt;
 }
 
+// How an audio sample's tone is made of its decoded values: their scale
+// (--normalize), and the stretch of the 8-bit values that is kept (--trim
+// drops the runs of the midpoint at either end).
+struct Shape {
+  double scale = 1.0;
+  std::uint32_t lead = 0;
+  std::uint32_t size = 0;
+};
+
+// Decodes the sample as often as its processing needs to know its shape:
+// once, or once more for the peak that --normalize scales to.
+Shape shape_of(SampleFile& sample, std::span<std::uint8_t> buffer) {
+  const AudioContainer container = *container_of(sample);
+  const AudioProcessing& processing = sample.audio.processing;
+  Shape shape;
+  if (processing.normalize) {
+    AudioDecoder measure(sample, container);
+    measure.decode(buffer, [](std::span<std::uint8_t>) {});
+    if (measure.peak() > 0) shape.scale = 1.0 / measure.peak();
+  }
+  AudioDecoder audio(sample, container, shape.scale);
+  if (!processing.trim) {
+    shape.size = audio.decode(buffer, [](std::span<std::uint8_t>) {});
+    return shape;
+  }
+  std::uint64_t at = 0;
+  std::optional<std::uint64_t> first_sound;
+  std::uint64_t sound_end = 0;
+  audio.decode(buffer, [&](std::span<std::uint8_t> data) {
+    for (const std::uint8_t value : data) {
+      if (value != kPcm8Silence) {
+        if (!first_sound) first_sound = at;
+        sound_end = at + 1;
+      }
+      ++at;
+    }
+  });
+  shape.lead = static_cast<std::uint32_t>(first_sound.value_or(0));
+  shape.size = static_cast<std::uint32_t>(first_sound ? sound_end - *first_sound : 0);
+  return shape;
+}
+
 class AudioReader final : public SampleReader {
  public:
   bool recognises(const SampleFile& sample) const override { return container_of(sample).has_value(); }
 
-  // The whole file is decoded once here, so a broken one is refused before
-  // the bank is created and the size is that of the data that will follow.
+  // The whole file is decoded here, so a broken one is refused before the
+  // bank is created and the size is that of the data that will follow.
   ToneEntry read_tone(SampleFile& sample, std::uint8_t, std::span<std::uint8_t> buffer,
                       Console& console) const override {
-    AudioDecoder audio(sample, *container_of(sample));
-    ToneEntry tone{0, 0, kNoLoop, kNoLoop, audio.rate()};
+    const Shape shape = shape_of(sample, buffer);
+    AudioDecoder audio(sample, *container_of(sample), shape.scale);
+    ToneEntry tone{0, shape.size, kNoLoop, kNoLoop, audio.rate()};
     const auto loop = audio.loop();
-    tone.size = audio.decode(buffer, [](std::span<std::uint8_t>) {});
     if (loop) {
-      // Scaled to the stored rate; a loop to the end stays one.
-      tone.loop_start = audio.scaled(loop->first);
-      tone.loop_end = audio.scaled(loop->second);
-      if (loop->first < loop->second && tone.loop_end > tone.size && tone.loop_end - tone.size <= 1) tone.loop_end = tone.size;
+      // Scaled to the stored rate (a loop to the end stays one), and moved
+      // with the data that --trim drops.
+      const std::uint32_t whole = shape.lead + shape.size;
+      std::uint32_t start = audio.scaled(loop->first);
+      std::uint32_t end = audio.scaled(loop->second);
+      if (loop->first < loop->second && end > whole && end - whole <= 1 && shape.lead == 0) end = whole;
+      tone.loop_start = start >= shape.lead ? start - shape.lead : kNoLoop;
+      tone.loop_end = end >= shape.lead ? end - shape.lead : 0;
       // A loop that is no stretch of the data (past its end, an end before
       // its start, as some editors and copies leave them) is dropped.
       if (!tone.loop_inside_data()) {
@@ -285,8 +355,23 @@ class AudioReader final : public SampleReader {
 
   void stream_pcm(SampleFile& sample, std::uint32_t size, std::span<std::uint8_t> buffer,
                   const PcmSink& sink) const override {
-    AudioDecoder audio(sample, *container_of(sample));
-    if (audio.decode(buffer, sink) != size) audio.broken();
+    const AudioProcessing& processing = sample.audio.processing;
+    Shape shape;
+    if (processing.normalize || processing.trim) shape = shape_of(sample, buffer);
+    AudioDecoder audio(sample, *container_of(sample), shape.scale);
+    if (!processing.trim) {
+      if (audio.decode(buffer, sink) != size) audio.broken();
+      return;
+    }
+    // Only the stretch that the first pass kept.
+    if (shape.size != size) audio.broken();
+    std::uint64_t at = 0;
+    const std::uint64_t begin = shape.lead, end = std::uint64_t{shape.lead} + shape.size;
+    audio.decode(buffer, [&](std::span<std::uint8_t> data) {
+      const std::uint64_t from = std::max(at, begin), to = std::min(at + data.size(), end);
+      if (from < to) sink(data.subspan(static_cast<std::size_t>(from - at), static_cast<std::size_t>(to - from)));
+      at += data.size();
+    });
   }
 };
 

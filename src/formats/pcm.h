@@ -26,6 +26,9 @@ enum class PcmForm : std::uint8_t { PN = 0, PP = 1 };
 inline constexpr std::size_t kCopyChunk = 1024 * 1024;
 inline constexpr std::size_t kPageBytes = 4096;
 
+// Silence in the bank's convention.
+inline constexpr std::uint8_t kPcm8Silence = 0x80;
+
 constexpr std::uint8_t flip_sign(std::uint8_t value) { return static_cast<std::uint8_t>(value ^ 0x80); }
 
 // flip_sign over a whole block, in place.

@@ -17,20 +17,14 @@ struct Soxr {
   decltype(&::soxr_quality_spec) quality_spec = nullptr;
 };
 
-template <typename Function>
-bool bind(const SharedLibrary& library, const char* name, Function& function) {
-  function = reinterpret_cast<Function>(library.symbol(name));
-  return function != nullptr;
-}
-
 const Soxr* soxr_library() {
   static const std::optional<SharedLibrary> library = SharedLibrary::open("soxr", 0);
   static const std::optional<Soxr> functions = []() -> std::optional<Soxr> {
     if (!library) return std::nullopt;
     Soxr f;
-    const bool all = bind(*library, "soxr_create", f.create) && bind(*library, "soxr_process", f.process) &&
-                     bind(*library, "soxr_delete", f.destroy) && bind(*library, "soxr_io_spec", f.io_spec) &&
-                     bind(*library, "soxr_quality_spec", f.quality_spec);
+    const bool all = library->bind("soxr_create", f.create) && library->bind("soxr_process", f.process) &&
+                     library->bind("soxr_delete", f.destroy) && library->bind("soxr_io_spec", f.io_spec) &&
+                     library->bind("soxr_quality_spec", f.quality_spec);
     if (!all) return std::nullopt;
     return f;
   }();

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/run.h"
 #include "formats/pcm.h"
 #include "formats/tone.h"
 
@@ -24,9 +25,10 @@ class File;
 inline constexpr std::size_t kSampleHeadBytes = 64;
 
 // What a link asks of an audio sample: the rate its tone is stored at (the
-// list's rate, to which it is resampled).
+// list's rate, to which it is resampled), and its processing.
 struct AudioRequest {
   std::optional<std::uint16_t> rate;
+  AudioProcessing processing;
 };
 
 // A sample file opened for one pass: its length and its first bytes, read

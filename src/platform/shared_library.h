@@ -23,6 +23,12 @@ class SharedLibrary {
 
   // The address of a symbol, or nullptr.
   void* symbol(const char* name) const;
+  // Points `function` at the symbol `name`; false when there is none.
+  template <typename Function>
+  bool bind(const char* name, Function& function) const {
+    function = reinterpret_cast<Function>(symbol(name));
+    return function != nullptr;
+  }
 
  private:
   explicit SharedLibrary(void* handle) : handle_(handle) {}

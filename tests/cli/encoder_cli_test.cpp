@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -189,6 +190,60 @@ TEST(Encoders, ListRateResamplesAudio) {
   tone = linked(box, "R.PC8,8000");
   ASSERT_TRUE(tone);
   EXPECT_EQ(tone->size, 300u);
+}
+
+// The link's options process audio files only when asked, wherever they
+// stand on the command line, and never an .FPV or raw sample.
+TEST(Encoders, NormalizeDitherAndTrim) {
+  Sandbox box;
+  // A quiet tone (peak 1/16 of full scale), with a tenth of a second of
+  // silence on either side and a loop inside the sound.
+  std::vector<short> pcm(2205, 0);
+  for (int i = 0; i < 4410; ++i) pcm.push_back(static_cast<short>(2048 * std::sin(i * 0.125)));
+  pcm.insert(pcm.end(), 2205, 0);
+  box.write("Q.WAV", make_audio16({SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050, std::make_pair(3000u, 5000u)}, pcm));
+  box.write("R.PC8", tone_bytes(300, 1));
+  box.write("S.LFI", "#OUT\n#Q.WAV\n#R.PC8\n");
+  auto bank_with = [&](std::vector<std::string> args) {
+    const auto r = box.run(args, {}, {"OUT.PZI"});
+    EXPECT_EQ(r.status, 0) << args[0];
+    return box.read("OUT.PZI");
+  };
+  auto codes = [](const std::string& bank, std::size_t size) {
+    return std::set<char>(bank.begin() + kHeader, bank.begin() + static_cast<std::ptrdiff_t>(kHeader + size)).size();
+  };
+  const std::string plain = bank_with({"L", "S"});
+  EXPECT_LT(codes(plain, 8820), 40u);
+  const std::string normalized = bank_with({"L", "--normalize", "S"});
+  EXPECT_GT(codes(normalized, 8820), 200u);
+  EXPECT_EQ(normalized.substr(kHeader + 8820), plain.substr(kHeader + 8820));  // the raw sample as it was
+  const std::string dithered = bank_with({"L", "S", "--dither"});
+  EXPECT_NE(dithered, plain);
+  EXPECT_EQ(bank_with({"L", "S", "--dither"}), dithered);  // the same noise every time
+  EXPECT_EQ(dithered.size(), plain.size());
+  // Trimmed: the silence at either end goes, and the loop moves with the data.
+  const std::string trimmed = bank_with({"L", "--trim", "S"});
+  const std::uint32_t size = get32(trimmed, 36);
+  EXPECT_NEAR(size, 4410.0, 2.0);
+  const auto lead = static_cast<std::uint32_t>(plain.find_first_not_of('\x80', kHeader) - kHeader);
+  EXPECT_EQ(trimmed.substr(kHeader, size), plain.substr(kHeader + lead, size));
+  EXPECT_EQ(get32(trimmed, 40), 3000u - lead);
+  EXPECT_EQ(get32(trimmed, 44) - get32(trimmed, 40), 2000u);
+  // A loop in the silence that --trim drops is dropped with it.
+  box.write("Q.WAV", make_audio16({SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050, std::make_pair(100u, 200u)}, pcm));
+  const auto r = box.run({"L", "S", "--trim"}, {{"KORVEX_CHARSET", "utf-8"}}, {"OUT.PZI"});
+  EXPECT_NE(r.out.find("オーディオファイルのループが音色データの外にあります。ループなしでリンクします。:Q.WAV"),
+            std::string::npos);
+  EXPECT_EQ(get32(box.read("OUT.PZI"), 40), NL);
+  // An option no command knows, or one given to another command: the usage.
+  const std::string usage = "\n\033[36musage\033[37m : KORVEX {command} {Filename}\n";
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"L", "S", "--normalise"},
+                                              std::vector<std::string>{"I", "OUT", "--trim"},
+                                              std::vector<std::string>{"--dither"}}) {
+    const auto bad = box.run(args);
+    EXPECT_EQ(bad.status, 1) << args[0];
+    EXPECT_NE(bad.out.find(usage), std::string::npos) << args[0];
+  }
 }
 
 }  // namespace
