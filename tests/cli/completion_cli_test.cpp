@@ -38,6 +38,9 @@ TEST(Completion, WordsAndTheFilesEachReads) {
       {"C ''", "E.P86\nsub\n"},
       {"CZ ''", "C.PZI\nd.pzi\nsub\n"},
       {"X ''", "\n"},
+      {"L S --", "--dither\n--normalize\n--trim\n"},
+      {"LP --n", "--normalize\n"},
+      {"I S --", "\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(complete(box, c.words), c.offered) << c.words;
 }

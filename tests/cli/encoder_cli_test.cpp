@@ -36,7 +36,7 @@ std::optional<Slot> linked(const Sandbox& box, const std::string& file, std::str
 bool have(const std::string& tool) { return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0; }
 
 TEST(Encoders, FilesThatRealEncodersWrite) {
-  for (const std::string tool : {"sox", "lame", "flac"}) {
+  for (const std::string tool : {"sox", "lame", "flac", "oggenc", "opusenc"}) {
     if (!have(tool)) GTEST_SKIP() << tool << " is not installed";
   }
   Sandbox box;
@@ -45,12 +45,14 @@ TEST(Encoders, FilesThatRealEncodersWrite) {
                           "sox A.WAV -b 24 -c 2 STEREO.WAV && sox A.WAV A.AIFF && "
                           "sox A.WAV -e ima-adpcm IMA.WAV && sox A.WAV -e ms-adpcm MS.WAV && "
                           "flac --silent -o A.FLAC A.WAV && lame --quiet A.WAV INFO.MP3 && "
-                          "lame --quiet -t A.WAV BARE.MP3 && lame --quiet --add-id3v2 A.WAV ID3.MP3")
+                          "lame --quiet -t A.WAV BARE.MP3 && lame --quiet --add-id3v2 A.WAV ID3.MP3 && "
+                          "oggenc -Q A.WAV -o A.OGG && opusenc --quiet A.WAV A.OPUS")
                 .status,
             0);
   struct Case {
     std::string file;
-    bool exact;  // the frame count is 11025 exactly (an MP3 decoder adds its padding)
+    bool exact;  // the frame count is half a second exactly (an MP3 decoder adds its padding)
+    std::uint16_t rate = 22050;
   };
   for (const auto& c : std::vector<Case>{{"A.WAV", true},
                                           {"STEREO.WAV", true},
@@ -58,14 +60,16 @@ TEST(Encoders, FilesThatRealEncodersWrite) {
                                           {"IMA.WAV", true},
                                           {"MS.WAV", true},
                                           {"A.FLAC", true},
+                                          {"A.OGG", true},
+                                          {"A.OPUS", true, 24000},  // Opus decodes at one of its own rates
                                           {"INFO.MP3", false},
                                           {"BARE.MP3", false},
                                           {"ID3.MP3", false}}) {
     const auto tone = linked(box, c.file);
     ASSERT_TRUE(tone) << c.file;
-    EXPECT_EQ(tone->rate, 22050) << c.file;
+    EXPECT_EQ(tone->rate, c.rate) << c.file;
     if (c.exact) {
-      EXPECT_EQ(tone->size, 11025u) << c.file;
+      EXPECT_EQ(tone->size, c.rate / 2u) << c.file;
     } else {
       EXPECT_GE(tone->size, 11025u) << c.file;
       EXPECT_LT(tone->size, 11025u + 4 * 1152) << c.file;
