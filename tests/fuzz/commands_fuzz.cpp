@@ -56,8 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   run({"LP", "B"});
 
   write_file("IN.SMP", input);
-  write_file("C.LFI", "#OUTC\n#IN.SMP\n#S.FPV,8000\n#IN.SMP,,1,2\n");
+  write_file("C.LFI", "#OUTC\n#IN.SMP\n#S.FPV,8000\n#IN.SMP,,1,2\n#IN.SMP,11025\n");
   run({"LQ", "C"});
+  run({"L", "C", "--normalize", "--dither", "--trim"});
   write_file("D.LZI", "OUTD\n5= /PN IN.SMP\n2= /L1 2 IN.SMP\n");
   run({"L", "D"});
   return 0;
