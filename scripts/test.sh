@@ -4,8 +4,9 @@
 #   scripts/test.sh sanitize   AddressSanitizer + UBSan build in build-sanitize/
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# sox, lame, flac, oggenc and opusenc write the audio files of the encoder tests.
-scripts/deps.sh sox lame flac vorbis-tools opus-tools
+# sox, lame, flac, oggenc and opusenc write the audio files of the encoder
+# tests; Chromium opens the bank page.
+scripts/deps.sh sox lame flac vorbis-tools opus-tools chromium
 
 mode=${1:-normal}
 jobs=$(nproc 2>/dev/null || echo 2)

@@ -1,5 +1,7 @@
 #include "cli/cli.h"
 
+#include <algorithm>
+#include <array>
 #include <memory>
 #include <new>
 #include <string>
@@ -49,26 +51,89 @@ CommandLine split_options(std::span<const std::string> arguments) {
   return line;
 }
 
-// The link's options; false for one that is unknown or given to another command.
-bool take_options(const CommandLine& line, const Command& command, AudioProcessing& processing) {
-  for (const std::string& option : line.options) {
-    if (command.letter != 'L') return false;
-    if (option == "--normalize") {
-      processing.normalize = true;
-    } else if (option == "--dither") {
-      processing.dither = true;
-    } else if (option == "--trim") {
-      processing.trim = true;
-    } else {
-      return false;
+// The long options, with the commands that take them ('\0': any) and what
+// each does; the run's settings they change.
+struct LongOption {
+  std::string_view name;
+  char command;
+  std::string_view help;
+  void (*set)(Run& run);
+};
+
+constexpr std::array kLongOptions = {
+    LongOption{"--normalize", 'L', "scale each audio tone so that its peak reaches full scale",
+               [](Run& run) { run.processing.normalize = true; }},
+    LongOption{"--dither", 'L', "add TPDF dither in the 8-bit conversion of audio files",
+               [](Run& run) { run.processing.dither = true; }},
+    LongOption{"--trim", 'L', "drop leading and trailing silence from audio tones",
+               [](Run& run) { run.processing.trim = true; }},
+    LongOption{"--json", 'I', "print the listing as JSON on standard output, and nothing else",
+               [](Run& run) { run.json = true; }},
+    LongOption{"--help", '\0', "show this text", nullptr},
+    LongOption{"--version", '\0', "show the version", nullptr},
+};
+
+const LongOption* find_option(std::string_view name) {
+  for (const LongOption& option : kLongOptions) {
+    if (option.name == name) return &option;
+  }
+  return nullptr;
+}
+
+bool has_option(const CommandLine& line, std::string_view name) {
+  return std::find(line.options.begin(), line.options.end(), name) != line.options.end();
+}
+
+// Every command word with what it does, from the command table, and every
+// long option.
+void show_help(Console& console) {
+  std::string text = "Usage: korvex COMMAND FILE [OPTION...]\n"
+                     "Links, lists, splits and converts banks of 8-bit PCM samples (.PZI, .P86).\n\n"
+                     "Commands (either case; FILE without an extension gets the command's own):\n";
+  for (const Command& command : command_table()) {
+    for (const CommandWord& word : command.words) {
+      std::string name(1, command.letter);
+      if (word.option != '\0') name += word.option;
+      name.resize(6, ' ');
+      text += "  " + name + std::string(word.help) + "\n";
     }
   }
-  return true;
+  text += "\nOptions:\n";
+  for (const LongOption& option : kLongOptions) {
+    std::string name(option.name);
+    name.resize(13, ' ');
+    const std::string with = option.command == '\0' ? "" : std::string(" (") + option.command + ")";
+    text += "  " + name + std::string(option.help) + with + "\n";
+  }
+  text += "\nThe manual: man korvex\n";
+  console.text(text);
+}
+
+// Whether every option is one that `command` takes.
+bool options_fit(const CommandLine& line, const Command& command) {
+  return std::all_of(line.options.begin(), line.options.end(), [&](const std::string& name) {
+    const LongOption* option = find_option(name);
+    return option != nullptr && option->set != nullptr && option->command == command.letter;
+  });
+}
+
+void apply_options(const CommandLine& line, Run& run) {
+  for (const std::string& name : line.options) find_option(name)->set(run);
 }
 
 int run_command(std::span<const std::string> all_arguments, Console& console) {
-  show_banner(console);
   const CommandLine line = split_options(all_arguments);
+  // GNU style, wherever they stand: nothing but the text asked for.
+  if (has_option(line, "--help")) {
+    show_help(console);
+    return 0;
+  }
+  if (has_option(line, "--version")) {
+    console.text("korvex " KORVEX_VERSION "\n");
+    return 0;
+  }
+  const bool json = has_option(line, "--json");
+  if (!json) show_banner(console);
   const std::vector<std::string>& arguments = line.words;
   if (arguments.size() < 2) {
     show_usage(console);
@@ -77,8 +142,9 @@ int run_command(std::span<const std::string> all_arguments, Console& console) {
   // A word that names no command is a mistake a script must notice, and so
   // is an option that no command takes.
   const Command* command = find_command(arguments[0]);
-  AudioProcessing processing;
-  if (command == nullptr || !take_options(line, *command, processing)) {
+  // The JSON listing is the plain I's: no definition file beside it.
+  const bool json_with_file = json && command != nullptr && command_option(*command, arguments[0]) != '\0';
+  if (command == nullptr || !options_fit(line, *command) || json_with_file) {
     show_usage(console);
     return 1;
   }
@@ -89,7 +155,7 @@ int run_command(std::span<const std::string> all_arguments, Console& console) {
     console.text(msg::kNoWorkMemory);
     return 1;
   }
-  run->processing = processing;
+  apply_options(line, *run);
   try {
     dispatch(*run, *command, arguments[0], arguments[1]);
   } catch (const FatalError& error) {

@@ -1,5 +1,6 @@
 #include "cli/command_table.h"
 
+#include <algorithm>
 #include <array>
 
 #include "commands/convert_command.h"
@@ -12,11 +13,35 @@ namespace {
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
+constexpr std::array kConvertWords = {
+    CommandWord{'\0', "convert a .P86 bank to .PZI (writes NAME.PZI)"},
+    CommandWord{'Z', "convert a .PZI bank to .P86 (writes NAME.P86)"},
+};
+constexpr std::array kInfoWords = {
+    CommandWord{'\0', "list the tones of a .PZI bank"},
+    CommandWord{'A', "list, then write the .LAI definition file"},
+    CommandWord{'P', "list, then write the .MMI definition file"},
+    CommandWord{'Q', "list, then write the .LQI definition file"},
+    CommandWord{'Z', "list, then write the .LZI list that relinks the TEMP_nnn.PC8 files"},
+    CommandWord{'H', "list, then write NAME.HTM: every tone's waveform and loop, and a player"},
+};
+constexpr std::array kLinkWords = {
+    CommandWord{'\0', "link a .PZI bank from an .LFI or .LZI list (writes the bank the list names)"},
+    CommandWord{'A', "link, then write the bank's .LAI definition file"},
+    CommandWord{'P', "link, then write the bank's .MMI definition file"},
+    CommandWord{'Q', "link, then write the bank's .LQI definition file"},
+};
+constexpr std::array kUnlinkWords = {
+    CommandWord{'\0', "split a .PZI bank into TEMP_nnn.PC8 files"},
+    CommandWord{'F', "split a .PZI bank into TEMP_nnn.FPV files"},
+    CommandWord{'W', "split a .PZI bank into TEMP_nnn.WAV files, loops included"},
+};
+
 constexpr std::array kCommands = {
-    Command{'C', "Convert", "Z", &cmd_convert, ".PZI from a .P86 bank; Z: .P86 from a .PZI bank"},
-    Command{'I', "Informaition", "APQZ", &cmd_info, "nothing; A, P, Q, Z: .LAI, .MMI, .LQI, .LZI"},
-    Command{'L', "Link", "APQ", &cmd_link, "the .PZI bank; A, P, Q: also .LAI, .MMI, .LQI"},
-    Command{'U', "Unlink", "FW", &cmd_unlink, "TEMP_nnn.PC8; F: TEMP_nnn.FPV; W: TEMP_nnn.WAV"},
+    Command{'L', "Link", &cmd_link, kLinkWords, true},
+    Command{'I', "Informaition", &cmd_info, kInfoWords},
+    Command{'U', "Unlink", &cmd_unlink, kUnlinkWords},
+    Command{'C', "Convert", &cmd_convert, kConvertWords},
 };
 
 }  // namespace
@@ -34,7 +59,10 @@ const Command* find_command(std::string_view command_word) {
 char command_option(const Command& command, std::string_view command_word) {
   if (command_word.size() < 2) return '\0';
   const char letter = upper(command_word[1]);
-  return command.options.find(letter) == std::string_view::npos ? '\0' : letter;
+  if (letter == '\0') return '\0';
+  const bool known = std::any_of(command.words.begin(), command.words.end(),
+                                 [letter](const CommandWord& word) { return word.option == letter; });
+  return known ? letter : '\0';
 }
 
 }  // namespace korvex

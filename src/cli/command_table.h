@@ -1,5 +1,6 @@
 // The command words: one row per first letter, with the second letters it
-// knows and what each makes. The dispatch is made from this table alone.
+// knows and what each makes. The dispatch and the help text are made from
+// this table alone.
 #pragma once
 
 #include <span>
@@ -13,14 +14,22 @@ namespace korvex {
 // command knows it, and NUL otherwise (a one-letter word included).
 using CommandHandler = void (*)(Run& run, std::string_view file_name, char option);
 
+// One command word: its second letter (NUL for the plain form) and a line
+// on what it does and writes.
+struct CommandWord {
+  char option;
+  std::string_view help;
+};
+
 struct Command {
   char letter;
   std::string_view name;
-  // The second letters the command knows; any other selects its plain form.
-  std::string_view options;
   CommandHandler handler;
-  // What the command writes, plain and with each option in turn.
-  std::string_view writes;
+  // The plain form first, then each second letter the command knows; any
+  // other letter selects the plain form.
+  std::span<const CommandWord> words;
+  // The long options the command takes (the link's audio processing).
+  bool takes_audio_options = false;
 };
 
 std::span<const Command> command_table();

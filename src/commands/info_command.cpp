@@ -1,12 +1,15 @@
 #include "commands/info_command.h"
 
 #include <cstdio>
+#include <string>
 
 #include "core/errors.h"
 #include "core/file_lookup.h"
 #include "core/messages.h"
 #include "formats/pzi_header.h"
+#include "lists/bank_page.h"
 #include "lists/definition_file.h"
+#include "platform/characters.h"
 
 namespace korvex {
 
@@ -17,22 +20,80 @@ std::string format_tone_row(std::size_t n, const ToneEntry& tone) {
   return std::string(row, static_cast<std::size_t>(len));
 }
 
+namespace {
+
+// A JSON string of outside bytes: UTF-8 as it is, any byte that is not
+// part of a UTF-8 character as U+FFFD.
+std::string json_string(std::string_view bytes) {
+  std::string out = "\"";
+  append_as_utf8(out, bytes, [](std::string& text, std::string_view character) {
+    const char c = character.front();
+    if (c == '"' || c == '\\') {
+      text += '\\';
+      text += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+      text += escaped;
+    } else {
+      text.append(character);
+    }
+  });
+  return out + "\"";
+}
+
+std::string json_loop_point(std::uint32_t point) { return point == kNoLoop ? "null" : std::to_string(point); }
+
+}  // namespace
+
+std::string format_json_listing(std::string_view bank_name, const PziBank& bank, std::uint64_t data_size) {
+  std::string out = "{\"bank\": " + json_string(bank_name) + ", \"format\": \"PZI\", \"data_size\": " +
+                    std::to_string(data_size) + ", \"tones\": [";
+  bool first = true;
+  for (std::size_t n = 0; n < kToneCount; ++n) {
+    const auto tone = bank.tone(n);
+    if (!tone) continue;
+    char duration[32];
+    std::snprintf(duration, sizeof duration, "%.3f", static_cast<double>(tone->size) * 1000.0 / tone->rate);
+    out += std::string(first ? "" : ", ") + "{\"number\": " + std::to_string(n) + ", \"top\": " +
+           std::to_string(tone->top) + ", \"size\": " + std::to_string(tone->size) +
+           ", \"rate\": " + std::to_string(tone->rate) + ", \"loop_start\": " + json_loop_point(tone->loop_start) +
+           ", \"loop_end\": " + json_loop_point(tone->loop_end) + ", \"duration_ms\": " + duration + "}";
+    first = false;
+  }
+  return out + "]}\n";
+}
+
 void cmd_info(Run& run, std::string_view file_name, char option) {
   auto lookup = open_with_search(file_name, "PVI", ".PZI", &run.directories);
-  run.console.field12(lookup.display_name);
-  run.console.text(msg::kOpening);
+  if (!run.json) {
+    run.console.field12(lookup.display_name);
+    run.console.text(msg::kOpening);
+  }
   if (!lookup.file) fatal_error(ERR_OPEN, Detail::file(lookup.display_name));
   run.remember(*lookup.file);
   const PziBank bank = load_pzi_header(run.buffers.pzi_header, *lookup.file);
   run.tone_used = bank.tone_used();
-  lookup.file->close();
+  if (run.json) {
+    // For a script: the listing alone, as one object.
+    run.console.bytes(format_json_listing(lookup.display_name, bank, lookup.file->size_at_open() - kPziHeaderBytes));
+    run.console.text("");
+    return;
+  }
 
   run.console.text(msg::kInfoColumns);
   for (std::size_t n = 0; n < kToneCount; ++n) {
     if (const auto tone = bank.tone(n)) run.console.text(format_tone_row(n, *tone));
   }
 
-  write_definition_file(run, option, split_path(lookup.display_name).name, bank);
+  const std::string base_name = split_path(lookup.display_name).name;
+  if (option == 'H') {
+    // The page carries the tones' data: read from the bank, still open.
+    write_bank_page(run, *lookup.file, base_name, lookup.display_name, bank);
+  } else {
+    lookup.file->close();
+    write_definition_file(run, option, base_name, bank);
+  }
   run.console.text(msg::kDone);
 }
 

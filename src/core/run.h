@@ -72,6 +72,8 @@ struct Run {
   WorkBuffers buffers;
   ToneUsedTable tone_used{};
   AudioProcessing processing;
+  // The listing goes out as JSON, and the console shows nothing else.
+  bool json = false;
   // Every file the run has read or written: none of them may be replaced
   // by a later output of the same run.
   std::vector<FileId> files_seen;

@@ -17,9 +17,9 @@ constexpr std::uint32_t kUnityNote = 60;
 
 void put_id(std::uint8_t* at, const char* id) { std::memcpy(at, id, 4); }
 
-// Everything in front of the data: RIFF, WAVE, fmt, the smpl chunk of a
-// loop, and the data chunk's own header. Returns its length.
-std::size_t build_header(std::span<std::uint8_t, 128> header, const ToneEntry& tone, bool loop) {
+}  // namespace
+
+std::size_t build_wav_header(std::span<std::uint8_t, kWavHeaderRoom> header, const ToneEntry& tone, bool loop) {
   std::fill(header.begin(), header.end(), std::uint8_t{0});
   const std::uint32_t data_bytes = tone.size + (tone.size & 1);
   const std::size_t length = 12 + 8 + kFmtBytes + (loop ? 8 + kSmplBytes : 0) + 8;
@@ -51,6 +51,8 @@ std::size_t build_header(std::span<std::uint8_t, 128> header, const ToneEntry& t
   return at + 8;
 }
 
+namespace {
+
 class WavWriter final : public SampleWriter {
  public:
   std::string_view extension() const override { return ".WAV"; }
@@ -59,7 +61,7 @@ class WavWriter final : public SampleWriter {
              const PcmSource& pcm) const override {
     if (tone.has_loop() && !tone.loop_inside_data()) warn(console, msg::kWavLoopOutside);
     std::array<std::uint8_t, 128> header{};
-    const std::size_t length = build_header(header, tone, tone.loop_inside_data());
+    const std::size_t length = build_wav_header(header, tone, tone.loop_inside_data());
     BlockWriter writer(out, stage, std::span(header).first(length));
     // WAV data are offset-binary, as the bank holds them.
     pcm([&writer](std::span<std::uint8_t> data) { writer.put(data); });

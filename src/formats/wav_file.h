@@ -12,4 +12,12 @@ namespace korvex {
 // warning.
 const SampleWriter& wav_writer();
 
+// The room that everything in front of a tone's data takes at most.
+inline constexpr std::size_t kWavHeaderRoom = 128;
+
+// Everything in front of a tone's data (RIFF, WAVE, fmt, the smpl chunk of
+// its loop when `loop`, the data chunk's own header): its length. The data
+// follow as the bank holds them, padded to an even length.
+std::size_t build_wav_header(std::span<std::uint8_t, kWavHeaderRoom> header, const ToneEntry& tone, bool loop);
+
 }  // namespace korvex

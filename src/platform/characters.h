@@ -19,6 +19,24 @@ char32_t utf8_code_point(std::string_view bytes, std::size_t i, std::size_t leng
 
 bool is_valid_utf8(std::string_view bytes);
 
+// Outside bytes as text for a UTF-8 document (a JSON listing, a page):
+// each UTF-8 character goes through `escape`, which appends it to `out`
+// (escaped as the document needs), and each byte that is no part of one
+// becomes U+FFFD.
+template <typename Escape>
+void append_as_utf8(std::string& out, std::string_view bytes, Escape escape) {
+  for (std::size_t i = 0; i < bytes.size();) {
+    const std::size_t n = utf8_length(bytes, i);
+    if (n == 0) {
+      out += "\xEF\xBF\xBD";
+      ++i;
+      continue;
+    }
+    escape(out, bytes.substr(i, n));
+    i += n;
+  }
+}
+
 // Appends the UTF-8 form of `code_point` to `out`.
 void append_utf8(std::string& out, char32_t code_point);
 

@@ -29,8 +29,10 @@ TEST(Completion, WordsAndTheFilesEachReads) {
     std::string words, offered;
   };
   const std::vector<Case> cases = {
-      {"''", "C\nCZ\nI\nIA\nIP\nIQ\nIZ\nL\nLA\nLP\nLQ\nU\nUF\nUW\n"},
+      {"''", "C\nCZ\nI\nIA\nIH\nIP\nIQ\nIZ\nL\nLA\nLP\nLQ\nU\nUF\nUW\n"},
       {"U", "U\nUF\nUW\n"},
+      {"l", "l\nla\nlp\nlq\n"},
+      {"iZ", "iz\n"},
       {"L ''", "A.LFI\nb.lzi\nsub\n"},
       {"lp ''", "A.LFI\nb.lzi\nsub\n"},
       {"IZ ''", "C.PZI\nd.pzi\nsub\n"},
@@ -38,9 +40,10 @@ TEST(Completion, WordsAndTheFilesEachReads) {
       {"C ''", "E.P86\nsub\n"},
       {"CZ ''", "C.PZI\nd.pzi\nsub\n"},
       {"X ''", "\n"},
-      {"L S --", "--dither\n--normalize\n--trim\n"},
+      {"L S --", "--dither\n--help\n--normalize\n--trim\n--version\n"},
       {"LP --n", "--normalize\n"},
-      {"I S --", "\n"},
+      {"I S --", "--help\n--json\n--version\n"},
+      {"U S --", "--help\n--version\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(complete(box, c.words), c.offered) << c.words;
 }

@@ -201,3 +201,58 @@ TEST(Info, DefinitionFileThatCannotBeCreated) {
 
 }  // namespace
 }  // namespace korvex::test
+
+namespace korvex::test {
+namespace {
+
+// The listing for a script: one JSON object on stdout and nothing else;
+// loop points without a loop are null.
+TEST(Info, JsonListing) {
+  Sandbox box;
+  box.write("B.PZI", pzi_bank({{0, {0, 100, 0xFFFFFFFF, 0xFFFFFFFF, 16000}}, {3, {100, 50, 10, 0xFFFFFFFF, 8000}}},
+                              tone_bytes(150, 1)));
+  const std::string json =
+      "{\"bank\": \"B.PZI\", \"format\": \"PZI\", \"data_size\": 150, \"tones\": ["
+      "{\"number\": 0, \"top\": 0, \"size\": 100, \"rate\": 16000, \"loop_start\": null, \"loop_end\": null, "
+      "\"duration_ms\": 6.250}, "
+      "{\"number\": 3, \"top\": 100, \"size\": 50, \"rate\": 8000, \"loop_start\": 10, \"loop_end\": null, "
+      "\"duration_ms\": 6.250}]}\n";
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"I", "B", "--json"},
+                                               std::vector<std::string>{"--json", "i", "B"}}) {
+    const auto r = box.run(args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, json);
+  }
+  // With a definition file it is no listing for a script; a missing bank is an error.
+  EXPECT_EQ(box.run({"IA", "B", "--json"}).status, 1);
+  const auto missing = box.run({"I", "NONE", "--json"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.out, sjis(error_line("ファイルオープンができません。", "NONE.PZI")));
+}
+
+// --help lists every command word of the table and every option; --version
+// gives the version of the build; both anywhere, without the banner.
+TEST(Info, HelpAndVersion) {
+  Sandbox box;
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"},
+                                               std::vector<std::string>{"L", "X", "--help"}}) {
+    const auto r = box.run(args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("Usage: korvex COMMAND FILE", 0), 0u) << r.out;
+    for (const std::string word : {"L ", "LA", "LP", "LQ", "I ", "IA", "IP", "IQ", "IZ", "IH", "U ", "UF", "UW",
+                                   "C ", "CZ"}) {
+      EXPECT_NE(r.out.find("\n  " + word), std::string::npos) << word;
+    }
+    for (const std::string option : {"--normalize", "--dither", "--trim", "--json", "--help", "--version"}) {
+      EXPECT_NE(r.out.find("\n  " + option), std::string::npos) << option;
+    }
+    EXPECT_NE(r.out.find("man korvex"), std::string::npos);
+  }
+  const auto version = box.run({"I", "--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, std::string("korvex ") + KORVEX_VERSION + "\n");
+  EXPECT_TRUE(box.files().empty());
+}
+
+}  // namespace
+}  // namespace korvex::test
