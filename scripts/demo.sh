@@ -33,6 +33,9 @@ step IQ DEMO
 step IZ DEMO
 printf '\nDefinition files:\n'
 for f in DEMO.LAI DEMO.MMI DEMO.LQI DEMO.LZI; do printf -- '--- %s\n' "$f"; tr -d '\r' < "$f"; done
+step IH DEMO
+printf '(DEMO.HTM: open it in a browser to see and play every tone)\n'
+step I DEMO --json
 
 mv DEMO.PZI LINKED.PZI
 step U LINKED

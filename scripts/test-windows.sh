@@ -95,8 +95,8 @@ cycle() {
   (
     cd "$out"
     export LC_ALL=C
-    for words in "LA DEMO" "I DEMO" "IP DEMO" "IQ DEMO" "IZ DEMO" "U DEMO" "L DEMO.LZI" "UF DEMO" "UW DEMO" \
-        "CZ DEMO" "C DEMO.P86" "I NONE" "X DEMO"; do
+    for words in "LA DEMO" "I DEMO" "IP DEMO" "IQ DEMO" "IZ DEMO" "IH DEMO" "I DEMO --json" "U DEMO" "L DEMO.LZI" \
+        "UF DEMO" "UW DEMO" "CZ DEMO" "C DEMO.P86" "I NONE" "X DEMO"; do
       # shellcheck disable=SC2086
       $korvex $words > "console-${words// /-}.txt" || echo "status $?" >> "console-${words// /-}.txt"
     done
