@@ -5,8 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # sox, lame, flac, oggenc and opusenc write the audio files of the encoder
-# tests; Chromium opens the bank page.
-scripts/deps.sh sox lame flac vorbis-tools opus-tools chromium
+# tests; Chromium opens the bank page, driven by a python3 script.
+scripts/deps.sh sox lame flac vorbis-tools opus-tools chromium python3
 
 mode=${1:-normal}
 jobs=$(nproc 2>/dev/null || echo 2)

@@ -108,7 +108,8 @@ document.addEventListener("click", (event) => {
   if (button) play(button.closest(".tone"), button.dataset.play === "loop", button);
 });
 document.addEventListener("keydown", (event) => { if (event.key === "Escape") stopAll(); });
-// With #selftest the page checks itself and writes what it found.
+// Every row and waveform there, each tone's WAV decoded, and the looping
+// player built as its button builds it.
 async function selftest() {
   const report = { rows: 0, waveforms: 0, tones: [] };
   const sections = document.querySelectorAll(".tone");
@@ -129,12 +130,10 @@ async function selftest() {
     }
     report.tones.push(tone);
   }
-  const out = document.createElement("pre");
-  out.id = "selftest";
-  out.textContent = JSON.stringify(report);
-  document.body.append(out);
+  return report;
 }
-if (location.hash === "#selftest") selftest();
+// With #selftest the page checks itself; a test reads the report from here.
+if (location.hash === "#selftest") window.korvexSelftest = selftest();
 </script>
 </body>
 </html>

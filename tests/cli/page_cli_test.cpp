@@ -1,8 +1,8 @@
 // Command IH: the page of a bank, opened in a real browser (headless
-// Chromium): every tone is there with its waveform, each tone's WAV
-// decodes to the duration its size and rate give, and the looping player
-// loops where the tone's loop points say. A screenshot is left in the
-// build tree.
+// Chromium, driven by tests/support/page_check.py): every tone is there
+// with its waveform, each tone's WAV decodes to the duration its size and
+// rate give, the looping player loops where the tone's loop points say, and
+// the browser logs nothing. A screenshot is left in the build tree.
 #include <chrono>
 #include <regex>
 
@@ -53,24 +53,19 @@ TEST(Page, OpensDecodesAndLoopsInABrowser) {
   EXPECT_EQ(page.find("://"), std::string::npos);
   EXPECT_NE(page.find("outside its data"), std::string::npos);
 
-  const auto dom = box.run_shell("timeout 60 " + chromium +
-                                 " --headless=new --no-sandbox --disable-gpu --enable-logging=stderr --v=0"
-                                 " --virtual-time-budget=10000 --dump-dom \"file://$PWD/B.HTM#selftest\" 2>err.txt;"
-                                 " timeout 60 " + chromium +
-                                 " --headless=new --no-sandbox --disable-gpu --window-size=1200,1200"
-                                 " --screenshot=\"" KORVEX_BUILD_DIR "/bank-page.png\" \"file://$PWD/B.HTM\" 2>/dev/null",
-                                 {{"HOME", box.path().string()}}, {"err.txt"});
-  const std::string errors = box.read("err.txt");
-  EXPECT_EQ(errors.find("CONSOLE"), std::string::npos) << errors;
-  EXPECT_EQ(errors.find("net::ERR"), std::string::npos) << errors;
-  std::smatch report;
-  ASSERT_TRUE(std::regex_search(dom.out, report, std::regex("<pre id=\"selftest\">(.*)</pre>"))) << dom.out.substr(0, 300);
-  const std::string json = report[1];
-  EXPECT_NE(json.find("\"rows\":4,\"waveforms\":4"), std::string::npos) << json;
+  // Through the browser's debugging protocol: the page's own report, and
+  // whatever the browser logged.
+  const auto checked = box.run_shell("timeout 120 python3 \"" KORVEX_SOURCE_DIR "/tests/support/page_check.py\" " +
+                                         chromium + " B.HTM \"" KORVEX_BUILD_DIR "/bank-page.png\"",
+                                     {{"HOME", box.path().string()}});
+  ASSERT_EQ(checked.status, 0) << checked.err;
+  const std::string& json = checked.out;
+  EXPECT_NE(json.find("\"console\": [], \"log\": [], \"failed\": []"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"rows\": 4, \"waveforms\": 4"), std::string::npos) << json;
   std::vector<PageTone> tones;
   const std::regex tone_pattern(
-      "\\{\"number\":(\\d+),\"expected\":([-0-9.e]+),\"duration\":([-0-9.e]+),\"loop\":(true|false),"
-      "\"loopStart\":([-0-9.e]+),\"loopEnd\":([-0-9.e]+)\\}");
+      "\\{\"number\": (\\d+), \"expected\": ([-0-9.e]+), \"duration\": ([-0-9.e]+), \"loop\": (true|false), "
+      "\"loopStart\": ([-0-9.e]+), \"loopEnd\": ([-0-9.e]+)\\}");
   for (std::sregex_iterator it(json.begin(), json.end(), tone_pattern), end; it != end; ++it) {
     const std::smatch& m = *it;
     tones.push_back({std::stoi(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[5]), std::stod(m[6]), m[4] == "true"});
@@ -109,7 +104,11 @@ TEST(Page, FullBankStaysSmallAndQuick) {
   ASSERT_EQ(r.status, 0);
   const double ratio = static_cast<double>(box.read("F.HTM").size()) / static_cast<double>(box.read("F.PZI").size());
   EXPECT_LT(ratio, 1.5);
-  EXPECT_LT(took, std::chrono::seconds(1));
+#ifdef KORVEX_TIMED_BUILD
+  EXPECT_LT(took, std::chrono::milliseconds(500));
+#else
+  (void)took;
+#endif
 }
 
 }  // namespace

@@ -1,0 +1,93 @@
+#!/usr/bin/env python3
+"""Opens a bank page in headless Chromium through the DevTools protocol (over
+a pipe, no network), waits for its self-test, and prints one JSON object:
+the page's report, every console message and log entry, and every failed
+request. Leaves a screenshot of the page.
+
+    page_check.py CHROMIUM PAGE.HTM SCREENSHOT.PNG
+"""
+import base64
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+
+def main():
+    chromium, page, screenshot = sys.argv[1:4]
+    # Chromium reads commands on its descriptor 3 and answers on 4.
+    to_chrome_r, to_chrome_w = os.pipe()
+    from_chrome_r, from_chrome_w = os.pipe()
+    profile = tempfile.mkdtemp(prefix="korvex-chromium-")
+
+    def child_fds():
+        # Into place, and kept across the exec (a descriptor that already is
+        # 3 or 4 keeps its close-on-exec flag through dup2).
+        os.dup2(to_chrome_r, 3)
+        os.dup2(from_chrome_w, 4)
+        os.set_inheritable(3, True)
+        os.set_inheritable(4, True)
+
+    proc = subprocess.Popen(
+        [chromium, "--headless=new", "--no-sandbox", "--disable-gpu", "--remote-debugging-pipe",
+         "--user-data-dir=" + profile, "--no-first-run", "about:blank"],
+        preexec_fn=child_fds, close_fds=False, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(to_chrome_r)
+    os.close(from_chrome_w)
+    out = os.fdopen(to_chrome_w, "wb", buffering=0)
+    inp = os.fdopen(from_chrome_r, "rb", buffering=0)
+    pending = b""
+    events = []
+    next_id = [0]
+
+    def receive():
+        nonlocal pending
+        while b"\0" not in pending:
+            chunk = inp.read(65536)
+            if not chunk:
+                raise SystemExit("Chromium closed its pipe")
+            pending += chunk
+        message, pending = pending.split(b"\0", 1)
+        return json.loads(message)
+
+    def call(method, params=None, session=None):
+        next_id[0] += 1
+        message = {"id": next_id[0], "method": method, "params": params or {}}
+        if session:
+            message["sessionId"] = session
+        out.write(json.dumps(message).encode() + b"\0")
+        while True:
+            reply = receive()
+            if reply.get("id") == next_id[0]:
+                if "error" in reply:
+                    raise SystemExit(f"{method}: {reply['error']}")
+                return reply.get("result", {})
+            events.append(reply)
+
+    try:
+        target = call("Target.createTarget", {"url": "about:blank"})["targetId"]
+        session = call("Target.attachToTarget", {"targetId": target, "flatten": True})["sessionId"]
+        for domain in ("Runtime", "Log", "Page", "Network"):
+            call(domain + ".enable", session=session)
+        call("Emulation.setDeviceMetricsOverride",
+             {"width": 1200, "height": 1200, "deviceScaleFactor": 1, "mobile": False}, session=session)
+        call("Page.navigate", {"url": "file://" + os.path.abspath(page) + "#selftest"}, session=session)
+        while not any(e.get("method") == "Page.loadEventFired" for e in events):
+            events.append(receive())
+        report = call("Runtime.evaluate", {"expression": "window.korvexSelftest", "awaitPromise": True,
+                                           "returnByValue": True}, session=session)
+        shot = call("Page.captureScreenshot", {"format": "png", "captureBeyondViewport": True}, session=session)
+        with open(screenshot, "wb") as f:
+            f.write(base64.b64decode(shot["data"]))
+    finally:
+        proc.kill()
+        proc.wait()
+    console = [e["params"] for e in events if e.get("method") in ("Runtime.consoleAPICalled", "Runtime.exceptionThrown")]
+    log = [e["params"]["entry"] for e in events if e.get("method") == "Log.entryAdded"]
+    failed = [e["params"] for e in events if e.get("method") == "Network.loadingFailed"]
+    value = report.get("result", {}).get("value")
+    print(json.dumps({"report": value, "console": console, "log": log, "failed": failed}))
+
+
+main()
