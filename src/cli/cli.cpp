@@ -169,7 +169,9 @@ int run_command(std::span<const std::string> all_arguments, Console& console) {
 
 int korvex_main(std::span<const std::string> arguments, Console& console) {
   try {
-    return run_command(arguments, console);
+    const int status = run_command(arguments, console);
+    console.flush();
+    return status;
   } catch (const ConsoleWriteFailed&) {
     // Nothing more can be said; the outputs in flight are gone already.
     return 1;

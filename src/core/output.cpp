@@ -22,6 +22,8 @@ OutputFile Output::start(Run& run, std::string_view name) {
 }
 
 void Output::commit() {
+  // What the console said of this output is out before the output is in place.
+  run_.console.flush();
   const FileId id = out_.id();
   std::optional<File> keep;
   if (!out_.commit(&keep)) fatal_error(ERR_WRITE, Detail::file(name_));

@@ -29,24 +29,17 @@ void flip_sign_block(std::span<std::uint8_t> data) { copy_flipped(data.data(), d
 
 bool read_pcm(File& source, std::uint64_t offset, std::optional<std::uint64_t> count, std::span<std::uint8_t> buffer,
               const PcmSink& sink) {
-  const std::uint64_t at = offset - offset % kPageBytes;
-  std::size_t skip = static_cast<std::size_t>(offset - at);
   std::uint64_t left = count.value_or(~std::uint64_t{0});
-  if (left == 0) return true;
-  if (!source.seek(at)) fatal_error(ERR_READ, Detail::file(source.label()));
+  std::uint64_t at = offset;
   while (left > 0) {
     // Whole chunks, but no further than the bytes wanted.
-    std::uint64_t want = buffer.size();
-    if (left < buffer.size() - skip) want = skip + left;
-    const auto n = source.read(buffer.first(static_cast<std::size_t>(want)));
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), left));
+    const auto n = source.read_at(at, buffer.first(want));
     if (!n) fatal_error(ERR_READ, Detail::file(source.label()));
-    if (*n > skip) {
-      const auto data = buffer.subspan(skip, *n - skip);
-      sink(data);
-      left -= data.size();
-    }
+    if (*n > 0) sink(buffer.first(*n));
+    at += *n;
+    left -= *n;
     if (*n < want) return !count;
-    skip = 0;
   }
   return true;
 }

@@ -4,10 +4,9 @@
 // (silence 0x00), except samples marked /PP, which are offset-binary
 // already. flip_sign turns one into the other and is its own inverse.
 //
-// Data move in large chunks through page-aligned buffers: every read starts
-// at a page boundary of its file and every write at a page boundary of the
-// output, where the kernel copies fastest, and memory stays flat however
-// large a bank is.
+// Data move in large chunks through page-aligned buffers: each read is one
+// positioned read of the bytes wanted, and every write starts at a page
+// boundary of the output, and memory stays flat however large a bank is.
 #pragma once
 
 #include <cstdint>
@@ -40,9 +39,9 @@ void flip_sign_block(std::span<std::uint8_t> data);
 using PcmSink = std::function<void(std::span<std::uint8_t>)>;
 
 // Hands the bytes of `source` from `offset` on to `sink`: `count` of them,
-// or all to the end of the file when `count` is nullopt. Reads start at the
-// page boundary below `offset`, into `buffer` (page-aligned, a multiple of
-// a page). Returns false when the file ends before `count` bytes, after
+// or all to the end of the file when `count` is nullopt, read into `buffer`
+// a chunk at a time at their own offsets (the file's position is not
+// used). Returns false when the file ends before `count` bytes, after
 // handing over what it had; a failed read ends with ERR_READ.
 bool read_pcm(File& source, std::uint64_t offset, std::optional<std::uint64_t> count, std::span<std::uint8_t> buffer,
               const PcmSink& sink);

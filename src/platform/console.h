@@ -70,6 +70,10 @@ class Console {
   void bytes(std::string_view raw);
   // "%-12.12s": the bytes cut to 12 and padded with blanks to 12.
   void field12(std::string_view raw);
+  // Writes whatever the console holds back. Called before every output is
+  // put in place and at the end of the run, so that what the console says
+  // about a committed file is never lost.
+  virtual void flush() {}
 
  protected:
   // Where outside bytes (names) lie in what emit() is given; the rest is
@@ -96,15 +100,21 @@ class Console {
 struct ConsoleWriteFailed {};
 
 // The process's standard output.
+// On POSIX systems the texts are held back while standard output is a
+// regular file or a device (nobody watches them appear there) and written
+// in one go at a flush; a terminal or a pipe gets each text at once.
 class StdoutConsole final : public Console {
  public:
-  explicit StdoutConsole(ConsoleOptions options, bool closed = false) : Console(options), closed_(closed) {}
+  explicit StdoutConsole(ConsoleOptions options, bool closed = false);
+  void flush() override;
 
  protected:
   void emit(std::string_view encoded, std::span<const ByteRange> names) override;
 
  private:
   bool closed_;  // standard output was closed when the run began
+  bool hold_ = false;
+  std::string held_;
 };
 
 // Collects the output in memory (tests, fuzzing).

@@ -1,5 +1,9 @@
 // Standard output on POSIX systems: the bytes go out as they are.
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <string>
+#include <utility>
 
 #include <cerrno>
 
@@ -12,17 +16,39 @@ bool stdout_is_terminal() { return ::isatty(STDOUT_FILENO) == 1; }
 // A terminal shows the bytes it is given in its own charset.
 bool stdout_shows_characters() { return false; }
 
-// Every text goes out at once, so that progress (the dots of a link) shows
-// as it happens.
-void StdoutConsole::emit(std::string_view encoded, std::span<const ByteRange>) {
-  if (closed_) throw ConsoleWriteFailed{};
+namespace {
+
+void write_all(std::string_view bytes) {
   std::size_t done = 0;
-  while (done < encoded.size()) {
-    const ssize_t n = ::write(STDOUT_FILENO, encoded.data() + done, encoded.size() - done);
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) throw ConsoleWriteFailed{};
     done += static_cast<std::size_t>(n);
   }
+}
+
+}  // namespace
+
+StdoutConsole::StdoutConsole(ConsoleOptions options, bool closed) : Console(options), closed_(closed) {
+  struct stat st {};
+  hold_ = !closed && ::isatty(STDOUT_FILENO) != 1 && ::fstat(STDOUT_FILENO, &st) == 0 &&
+          (S_ISREG(st.st_mode) || S_ISCHR(st.st_mode));
+}
+
+// On a terminal or a pipe every text goes out at once, so that progress
+// (the dots of a link) shows as it happens.
+void StdoutConsole::emit(std::string_view encoded, std::span<const ByteRange>) {
+  if (closed_) throw ConsoleWriteFailed{};
+  if (!hold_) return write_all(encoded);
+  held_.append(encoded);
+  if (held_.size() >= 65536) flush();
+}
+
+void StdoutConsole::flush() {
+  if (held_.empty()) return;
+  const std::string out = std::exchange(held_, {});
+  write_all(out);
 }
 
 }  // namespace korvex

@@ -66,6 +66,11 @@ bool stdout_is_terminal() {
 
 bool stdout_shows_characters() { return stdout_is_terminal(); }
 
+StdoutConsole::StdoutConsole(ConsoleOptions options, bool closed) : Console(options), closed_(closed) {}
+
+// Every text goes out at once.
+void StdoutConsole::flush() {}
+
 void StdoutConsole::emit(std::string_view encoded, std::span<const ByteRange> names) {
   if (closed_) throw ConsoleWriteFailed{};
   const HANDLE out = standard_output();

@@ -94,6 +94,9 @@ class File {
   // Fills the buffer as far as the file goes: fewer bytes only at the end of
   // the file, 0 once there. nullopt when the read fails.
   std::optional<std::size_t> read(std::span<std::uint8_t> buffer);
+  // The same from `offset`, without moving the file's position (one call
+  // where a seek and a read would take two).
+  std::optional<std::size_t> read_at(std::uint64_t offset, std::span<std::uint8_t> buffer);
   // Writes all bytes; false when the system refuses or stores less.
   bool write(std::span<const std::uint8_t> data);
   // Whether the file system has room for `size` more bytes, so that a full

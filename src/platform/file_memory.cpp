@@ -153,6 +153,14 @@ std::optional<std::size_t> File::read(std::span<std::uint8_t> buffer) {
   return n;
 }
 
+std::optional<std::size_t> File::read_at(std::uint64_t offset, std::span<std::uint8_t> buffer) {
+  const std::string& bytes = open_file(handle_).node->bytes;
+  if (offset >= bytes.size()) return 0;
+  const std::size_t n = std::min<std::uint64_t>(buffer.size(), bytes.size() - offset);
+  std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(offset), n, buffer.begin());
+  return n;
+}
+
 bool File::write(std::span<const std::uint8_t> data) {
   OpenFile& f = open_file(handle_);
   std::string& bytes = f.node->bytes;

@@ -204,6 +204,20 @@ std::optional<std::size_t> File::read(std::span<std::uint8_t> buffer) {
   return done;
 }
 
+std::optional<std::size_t> File::read_at(std::uint64_t offset, std::span<std::uint8_t> buffer) {
+  std::size_t done = 0;
+  while (done < buffer.size()) {
+    const ssize_t n = ::pread(fd(), buffer.data() + done, buffer.size() - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
 bool File::write(std::span<const std::uint8_t> data) {
   std::size_t done = 0;
   while (done < data.size()) {

@@ -170,6 +170,25 @@ bool File::write(std::span<const std::uint8_t> data) {
 // Windows gives no free space for an open handle; the write reports it.
 bool File::has_room(std::uint64_t) const { return true; }
 
+// The position moves on Windows; no caller relies on it after this.
+std::optional<std::size_t> File::read_at(std::uint64_t offset, std::span<std::uint8_t> buffer) {
+  std::size_t done = 0;
+  while (done < buffer.size()) {
+    const auto want = static_cast<DWORD>(std::min<std::size_t>(buffer.size() - done, 1u << 30));
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>((offset + done) & 0xFFFFFFFF);
+    at.OffsetHigh = static_cast<DWORD>((offset + done) >> 32);
+    DWORD got = 0;
+    if (!ReadFile(as_handle(handle_), buffer.data() + done, want, &got, &at)) {
+      if (GetLastError() == ERROR_HANDLE_EOF) break;
+      return std::nullopt;
+    }
+    if (got == 0) break;
+    done += got;
+  }
+  return done;
+}
+
 bool File::seek(std::uint64_t offset) {
   if (offset > static_cast<std::uint64_t>(std::numeric_limits<LONGLONG>::max())) return false;
   LARGE_INTEGER at{};
