@@ -190,10 +190,15 @@ std::optional<File> File::open_existing_output(std::string_view path) {
   return file;
 }
 
-std::optional<std::size_t> File::read(std::span<std::uint8_t> buffer) {
+namespace {
+
+// Fills `buffer` as far as the file goes, `read_some(at, n)` reading at most
+// n bytes to buffer[at]: fewer bytes only at the end, nullopt on a failure.
+template <typename ReadSome>
+std::optional<std::size_t> read_fully(std::span<std::uint8_t> buffer, ReadSome read_some) {
   std::size_t done = 0;
   while (done < buffer.size()) {
-    const ssize_t n = ::read(fd(), buffer.data() + done, buffer.size() - done);
+    const ssize_t n = read_some(done, buffer.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       return std::nullopt;
@@ -204,18 +209,16 @@ std::optional<std::size_t> File::read(std::span<std::uint8_t> buffer) {
   return done;
 }
 
+}  // namespace
+
+std::optional<std::size_t> File::read(std::span<std::uint8_t> buffer) {
+  return read_fully(buffer, [&](std::size_t at, std::size_t n) { return ::read(fd(), buffer.data() + at, n); });
+}
+
 std::optional<std::size_t> File::read_at(std::uint64_t offset, std::span<std::uint8_t> buffer) {
-  std::size_t done = 0;
-  while (done < buffer.size()) {
-    const ssize_t n = ::pread(fd(), buffer.data() + done, buffer.size() - done, static_cast<off_t>(offset + done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  return done;
+  return read_fully(buffer, [&](std::size_t at, std::size_t n) {
+    return ::pread(fd(), buffer.data() + at, n, static_cast<off_t>(offset + at));
+  });
 }
 
 bool File::write(std::span<const std::uint8_t> data) {
