@@ -47,13 +47,23 @@ struct Remark {
   std::string name;
 };
 
-// What the first pass learnt of one sample, by list position.
+// What the first pass learnt of one sample, by list position. The file
+// stays open from the first pass to the second (128 at most), so that it is
+// looked up and opened once; the second pass still copies exactly the size
+// the first measured.
 struct LinkedSample {
-  std::string name;  // as written in the list
+  std::string name;          // as written in the list
+  std::string display_name;  // as the link line shows it
+  File file;
   const SampleReader* reader = nullptr;
   std::uint32_t size = 0;
   PcmForm form = PcmForm::PN;
   AudioRequest audio;
+  std::uint64_t length = 0;
+  std::array<std::uint8_t, kSampleHeadBytes> head{};
+  std::size_t head_size = 0;
+  std::string signature;
+  bool signature_at_end = false;
 };
 
 // State of one link: the two passes share it.
@@ -70,7 +80,8 @@ class Linker {
     if (!lookup.file) fatal_error(ERR_OPEN, Detail::file(sample_name));
     lookup.file->set_label(sample_name);
     run_.remember(*lookup.file);
-    SampleFile sample = open_sample(*lookup.file, sample_name, head_);
+    std::array<std::uint8_t, kSampleHeadBytes> head{};
+    SampleFile sample = open_sample(*lookup.file, sample_name, head);
     // An audio file is stored at the list's rate; the other kinds take it
     // as a label.
     if (list.rate != kRateNotGiven && list.rate != 0) sample.audio.rate = list.rate;
@@ -80,7 +91,6 @@ class Linker {
     // A file named as audio that no audio reader took is most likely a
     // format or an encoding the tool does not know: its bytes become noise.
     if (&reader == &raw_reader() && has_audio_extension(sample_name)) note(std::string(msg::kWarnAudioAsRaw), sample_name);
-    lookup.file->close();
 
     if (reader.takes_list_form()) entry.form = list_form;
     if (list.rate != kRateNotGiven) entry.rate = list.rate;
@@ -92,7 +102,9 @@ class Linker {
     if (data_offset_ + entry.top > 0xFFFFFFFF) fatal_error(ERR_READ, Detail::file(sample_name));
     entry.top += static_cast<std::uint32_t>(data_offset_);
     bank_.slots[slot] = entry;
-    samples_.push_back(LinkedSample{sample_name, &reader, entry.size, entry.form, sample.audio});
+    samples_.push_back(LinkedSample{sample_name, lookup.display_name, std::move(*lookup.file), &reader, entry.size,
+                                    entry.form, sample.audio, sample.length, head, sample.head.size(),
+                                    sample.signature, sample.signature_at_end});
     data_offset_ += entry.size;
   }
 
@@ -117,7 +129,7 @@ class Linker {
     encode_pzi_header(bank_, header);
     // A disk without room for the header fails here, before any sample is linked.
     BlockWriter writer(bank.file(), run_.buffers.stage_buffer, std::span(header).first(kPziHeaderBytes));
-    for (const LinkedSample& sample : samples_) append_sample(writer, sample);
+    for (LinkedSample& sample : samples_) append_sample(writer, sample);
     writer.finish();
     bank.commit();
   }
@@ -157,19 +169,21 @@ class Linker {
     }
   }
 
-  void append_sample(BlockWriter& bank, const LinkedSample& linked) {
-    auto lookup = open_with_search(linked.name, "FPD", ".FPV", &run_.directories);
-    run_.console.field12(lookup.display_name);
+  void append_sample(BlockWriter& bank, LinkedSample& linked) {
+    run_.console.field12(linked.display_name);
     run_.console.text(msg::kLinking);
-    if (!lookup.file) fatal_error(ERR_OPEN, Detail::file(lookup.display_name));
-    SampleFile sample = open_sample(*lookup.file, lookup.display_name, head_);
-    sample.audio = linked.audio;
-    // The data are copied as the first pass read the file; a file that has
-    // turned into another kind meanwhile cannot give them.
-    if (&sample_reader(sample) != linked.reader) fatal_error(ERR_READ, Detail::file(lookup.display_name));
+    linked.file.set_label(linked.display_name);
+    SampleFile sample{linked.file,
+                      linked.display_name,
+                      linked.length,
+                      std::span(linked.head).first(linked.head_size),
+                      linked.signature,
+                      linked.signature_at_end,
+                      linked.audio};
     const bool flip = linked.form == PcmForm::PN;
     linked.reader->stream_pcm(sample, linked.size, run_.buffers.copy_buffer,
                               [&](std::span<std::uint8_t> data) { bank.put(data, flip); });
+    linked.file.close();
   }
 
   Run& run_;
@@ -178,7 +192,6 @@ class Linker {
   std::uint64_t data_offset_ = 0;
   std::vector<LinkedSample> samples_;
   std::vector<Remark> remarks_;
-  std::array<std::uint8_t, kSampleHeadBytes> head_{};
 };
 
 std::string link_lfi_list(FileReader& list, Linker& linker, Run& run) {
