@@ -1,14 +1,16 @@
-// Times every data-moving command of KORVEX against the plain tool that
-// moves the same bytes through as many files: cat of the 128 samples into
-// one file for L, split of the bank into 128 files for U, UF and UW, cat of
-// the bank for C and CZ. Each command runs in two states, its outputs absent
-// and its outputs present from an earlier run, and each pair (korvex, then
-// the plain tool, in the same state) is measured alternately; the figures
-// are medians of the pairs. Also times I, a link along 1,000 missing search
-// path entries, and records every run's peak resident memory. Prints
-// Markdown tables.
+// Times every data-moving command of KORVEX against the limit (bench/limit.cpp:
+// the least work the job needs) and against the plain tool that moves the
+// same bytes through as many files: cat of the samples into one file for L,
+// split of the bank for U, UF and UW, cat of the bank for C and CZ. Each
+// command runs in two states, its outputs absent and its outputs present
+// from an earlier run; each round (korvex, the limit, the plain tool, in the
+// same state) runs one after the other, and the figures are medians of the
+// rounds. Banks: 64 tones of 4 to 32 KiB (the size real banks have), 128
+// tones in 4 MiB and 32 MiB (128 MiB with KORVEX_BENCH_LARGE=1). Also times
+// I against cat of a small bank, a link along 1,000 missing search-path
+// entries, and records every run's peak resident memory. Prints Markdown.
 //
-//   korvex_bench KORVEX WORKDIR [PAIRS]
+//   korvex_bench KORVEX LIMIT WORKDIR [ROUNDS]
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -74,21 +76,23 @@ std::string sample_name(unsigned n) {
   return name;
 }
 
-// 128 raw samples of `tone` bytes, the list OUT.LFI that links them into
-// OUT.PZI, BANK.PZI linked from them, and BANK.P86 converted from that when
+// Raw samples of the given sizes, the list OUT.LFI that links them into
+// OUT.PZI, BANK.PZI linked from them, and P.P86 converted from that when
 // the format can hold it.
-void make_bank_dir(const fs::path& dir, const std::string& korvex, std::size_t tone) {
+void make_bank_dir(const fs::path& dir, const std::string& korvex, const std::vector<std::size_t>& tones) {
   fs::create_directories(dir);
   std::ofstream list(dir / "OUT.LFI", std::ios::binary);
   list << "#OUT\r\n";
-  for (unsigned n = 0; n < 128; ++n) {
-    write_file(dir / sample_name(n), tone, n);
+  std::size_t total = 0;
+  for (unsigned n = 0; n < tones.size(); ++n) {
+    write_file(dir / sample_name(n), tones[n], n);
     list << "#" << sample_name(n) << "\r\n";
+    total += tones[n];
   }
   list.close();
   run(dir, {korvex, "L", "OUT"});
   fs::rename(dir / "OUT.PZI", dir / "BANK.PZI");
-  if (tone * 128 + 1552 <= 0xFFFFFF) {
+  if (total + 1552 <= 0xFFFFFF) {
     run(dir, {korvex, "CZ", "BANK"});
     fs::rename(dir / "BANK.P86", dir / "P.P86");
   }
@@ -101,123 +105,148 @@ void remove_outputs(const fs::path& dir, const std::string& prefix) {
   }
 }
 
-struct Pair {
-  double korvex_ms, plain_ms;
+struct Round {
+  double korvex_ms, limit_ms, plain_ms;
   long rss;
 };
 
 struct Job {
   std::vector<std::string> korvex_args;
   std::string korvex_outputs;  // prefix of what it writes
+  std::vector<std::string> limit_args;
+  std::string limit_outputs;
   std::vector<std::string> plain_args;
   std::string plain_out;      // the plain tool's stdout file, or empty
   std::string plain_outputs;  // prefix of what it writes
 };
 
-// Medians of `pairs` alternating runs in one state.
-Pair measure(const fs::path& dir, const Job& job, bool outputs_present, int pairs) {
-  std::vector<double> k, p;
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// Medians of `rounds` rounds in one state.
+Round measure(const fs::path& dir, const Job& job, bool outputs_present, int rounds) {
+  std::vector<double> k, l, p;
   long rss = 0;
+  const std::string plain_out = job.plain_out.empty() ? "/dev/null" : (dir / job.plain_out).string();
   // An earlier run leaves the outputs that the "present" state keeps.
   run(dir, job.korvex_args);
-  run(dir, job.plain_args, job.plain_out.empty() ? "/dev/null" : (dir / job.plain_out).string());
-  for (int i = 0; i < pairs; ++i) {
+  run(dir, job.limit_args);
+  run(dir, job.plain_args, plain_out);
+  for (int i = 0; i < rounds; ++i) {
     if (!outputs_present) remove_outputs(dir, job.korvex_outputs);
     const Sample ks = run(dir, job.korvex_args);
+    if (!outputs_present) remove_outputs(dir, job.limit_outputs);
+    const Sample ls = run(dir, job.limit_args);
     if (!outputs_present) remove_outputs(dir, job.plain_outputs);
-    const Sample ps = run(dir, job.plain_args, job.plain_out.empty() ? "/dev/null" : (dir / job.plain_out).string());
+    const Sample ps = run(dir, job.plain_args, plain_out);
     k.push_back(ks.ms);
+    l.push_back(ls.ms);
     p.push_back(ps.ms);
     rss = std::max(rss, ks.max_rss_kib);
   }
-  std::sort(k.begin(), k.end());
-  std::sort(p.begin(), p.end());
-  return {k[k.size() / 2], p[p.size() / 2], rss};
+  return {median(k), median(l), median(p), rss};
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: korvex_bench KORVEX WORKDIR [PAIRS]\n");
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: korvex_bench KORVEX LIMIT WORKDIR [ROUNDS]\n");
     return 2;
   }
   const std::string korvex = fs::absolute(argv[1]).string();
-  const fs::path work = fs::absolute(argv[2]);
-  const int pairs = argc > 3 ? std::atoi(argv[3]) : 7;
+  const std::string limit = fs::absolute(argv[2]).string();
+  const fs::path work = fs::absolute(argv[3]);
+  const int rounds = argc > 4 ? std::atoi(argv[4]) : 7;
   fs::remove_all(work);
   fs::create_directories(work);
 
   std::vector<long> idle;
-  for (int i = 0; i < pairs; ++i) idle.push_back(run(work, {korvex}).max_rss_kib);
+  for (int i = 0; i < rounds; ++i) idle.push_back(run(work, {korvex}).max_rss_kib);
   const long baseline = *std::max_element(idle.begin(), idle.end());
-  std::printf("Baseline (usage text only): peak resident memory %ld KiB. Medians of %d pairs.\n\n", baseline, pairs);
-  std::printf("| bank | command | state | korvex ms | plain tool | plain ms | ratio | peak RSS KiB |\n");
-  std::printf("|---|---|---|---:|---|---:|---:|---:|\n");
+  std::printf("Baseline (usage text only): peak resident memory %ld KiB. Medians of %d rounds.\n\n", baseline, rounds);
+  std::printf("| bank | command | state | korvex ms | limit ms | korvex / limit | plain tool | plain ms | korvex / plain | peak RSS KiB |\n");
+  std::printf("|---|---|---|---:|---:|---:|---|---:|---:|---:|\n");
 
   struct Size {
     std::string label;
-    std::size_t tone;
+    std::vector<std::size_t> tones;
   };
-  // The .P86 format holds at most 16,777,215 bytes: C and CZ run on 4 MiB
-  // and on the largest bank that fits, 128 tones of 131,056 bytes.
-  const std::vector<Size> sizes = {{"4 MiB", 4 << 13}, {"16 MiB − 2 KiB", 131056}, {"32 MiB", 32 << 13},
-                                   {"128 MiB", 128 << 13}};
-  for (const auto& size : sizes) {
-    const fs::path dir = work / std::to_string(size.tone);
-    make_bank_dir(dir, korvex, size.tone);
+  // 64 tones of 4 to 32 KiB, as real banks have them (1.1 MiB).
+  std::vector<std::size_t> realistic;
+  for (unsigned n = 0; n < 64; ++n) realistic.push_back(4096 + (n * 7919) % 28673);
+  std::vector<Size> sizes = {{"64 tones, 1.1 MiB", realistic},
+                             {"128 tones, 4 MiB", std::vector<std::size_t>(128, 4 << 13)},
+                             {"128 tones, 32 MiB", std::vector<std::size_t>(128, 32 << 13)}};
+  if (const char* large = std::getenv("KORVEX_BENCH_LARGE"); large != nullptr && *large == '1') {
+    sizes.push_back({"128 tones, 128 MiB", std::vector<std::size_t>(128, 128 << 13)});
+  }
+  for (std::size_t k = 0; k < sizes.size(); ++k) {
+    const auto& size = sizes[k];
+    const fs::path dir = work / std::to_string(k);
+    make_bank_dir(dir, korvex, size.tones);
     std::vector<std::string> cat_samples = {"/bin/cat"};
-    for (unsigned n = 0; n < 128; ++n) cat_samples.push_back(sample_name(n));
-    const std::vector<std::string> split = {"/usr/bin/split", "-n", "128", "BANK.PZI", "SPLIT_"};
-    std::vector<std::pair<std::string, Job>> jobs;
-    if (size.tone != 131056) {
-      jobs.push_back({"L", {{korvex, "L", "OUT"}, "OUT.PZI", cat_samples, "CAT.OUT", "CAT.OUT"}});
-      jobs.push_back({"U", {{korvex, "U", "BANK"}, "TEMP_", split, "", "SPLIT_"}});
-      jobs.push_back({"UF", {{korvex, "UF", "BANK"}, "TEMP_", split, "", "SPLIT_"}});
-      jobs.push_back({"UW", {{korvex, "UW", "BANK"}, "TEMP_", split, "", "SPLIT_"}});
+    std::vector<std::string> limit_link = {limit, "L", "LIM.PZI"};
+    for (unsigned n = 0; n < size.tones.size(); ++n) {
+      cat_samples.push_back(sample_name(n));
+      limit_link.push_back(sample_name(n));
     }
+    const std::string pieces = std::to_string(size.tones.size());
+    const std::vector<std::string> split = {"/usr/bin/split", "-n", pieces, "BANK.PZI", "SPLIT_"};
+    std::vector<std::pair<std::string, Job>> jobs = {
+        {"L", {{korvex, "L", "OUT"}, "OUT.PZI", limit_link, "LIM.PZI", cat_samples, "CAT.OUT", "CAT.OUT"}},
+        {"U", {{korvex, "U", "BANK"}, "TEMP_", {limit, "U", "BANK.PZI", "0", "LIM_", ".PC8"}, "LIM_", split, "",
+               "SPLIT_"}},
+        {"UF", {{korvex, "UF", "BANK"}, "TEMP_", {limit, "U", "BANK.PZI", "256", "LIM_", ".FPV"}, "LIM_", split, "",
+                "SPLIT_"}},
+        {"UW", {{korvex, "UW", "BANK"}, "TEMP_", {limit, "U", "BANK.PZI", "44", "LIM_", ".WAV"}, "LIM_", split, "",
+                "SPLIT_"}},
+    };
     if (fs::exists(dir / "P.P86")) {
-      jobs.push_back({"CZ", {{korvex, "CZ", "BANK"}, "BANK.P86", {"/bin/cat", "BANK.PZI"}, "CAT.OUT", "CAT.OUT"}});
-      jobs.push_back({"C", {{korvex, "C", "P"}, "P.PZI", {"/bin/cat", "P.P86"}, "CAT.OUT", "CAT.OUT"}});
+      jobs.push_back({"CZ", {{korvex, "CZ", "BANK"}, "BANK.P86", {limit, "C", "BANK.PZI", "2336", "LIM.P86", "1552"},
+                             "LIM.P86", {"/bin/cat", "BANK.PZI"}, "CAT.OUT", "CAT.OUT"}});
+      jobs.push_back({"C", {{korvex, "C", "P"}, "P.PZI", {limit, "C", "P.P86", "1552", "LIM.PZI", "2336"}, "LIM.PZI",
+                            {"/bin/cat", "P.P86"}, "CAT.OUT", "CAT.OUT"}});
     }
     for (const auto& [name, job] : jobs) {
       for (const bool present : {false, true}) {
-        const Pair m = measure(dir, job, present, pairs);
+        const Round m = measure(dir, job, present, rounds);
         const std::string plain = job.plain_args[0] == "/bin/cat" ? "cat" : "split";
-        std::printf("| %s | %s | %s | %.2f | %s | %.2f | %.2f | %ld |\n", size.label.c_str(), name.c_str(),
-                    present ? "present" : "absent", m.korvex_ms, plain.c_str(), m.plain_ms, m.korvex_ms / m.plain_ms,
-                    m.rss);
+        std::printf("| %s | %s | %s | %.2f | %.2f | %.2f | %s | %.2f | %.2f | %ld |\n", size.label.c_str(), name.c_str(),
+                    present ? "present" : "absent", m.korvex_ms, m.limit_ms, m.korvex_ms / m.limit_ms, plain.c_str(),
+                    m.plain_ms, m.korvex_ms / m.plain_ms, m.rss);
       }
       remove_outputs(dir, job.korvex_outputs);
+      remove_outputs(dir, job.limit_outputs);
       remove_outputs(dir, job.plain_outputs);
     }
   }
 
-  // I reads only the header; the link along a search path of 1,000 folders
-  // that do not exist (the samples in the last entry).
-  const fs::path dir = work / std::to_string(4 << 13);
-  make_bank_dir(dir, korvex, 4 << 13);
-  std::vector<double> info, search;
+  // I reads only the header; cat of the same small bank; the link along a
+  // search path of 1,000 folders that do not exist (the samples in the last
+  // entry).
+  const fs::path dir = work / "0";
+  std::vector<double> info, cat, search;
   long info_rss = 0, search_rss = 0;
   fs::create_directories(dir / "far");
-  for (unsigned n = 0; n < 128; ++n) fs::rename(dir / sample_name(n), dir / "far" / sample_name(n));
+  for (unsigned n = 0; n < 64; ++n) fs::rename(dir / sample_name(n), dir / "far" / sample_name(n));
   std::string fpd;
   for (int i = 0; i < 1000; ++i) fpd += "missing" + std::to_string(i) + ";";
   fpd += "far";
-  for (int i = 0; i < pairs; ++i) {
+  for (int i = 0; i < rounds; ++i) {
     const Sample s = run(dir, {korvex, "I", "BANK"});
     info.push_back(s.ms);
     info_rss = std::max(info_rss, s.max_rss_kib);
+    cat.push_back(run(dir, {"/bin/cat", "BANK.PZI"}).ms);
     const Sample l = run(dir, {korvex, "L", "OUT"}, "/dev/null", {{"FPD", fpd}});
     search.push_back(l.ms);
     search_rss = std::max(search_rss, l.max_rss_kib);
   }
-  std::sort(info.begin(), info.end());
-  std::sort(search.begin(), search.end());
-  std::printf("\n| run | korvex ms | peak RSS KiB |\n|---|---:|---:|\n");
-  std::printf("| I of a 4 MiB bank | %.2f | %ld |\n", info[info.size() / 2], info_rss);
-  std::printf("| L of 128 samples along 1,000 missing FPD entries | %.2f | %ld |\n", search[search.size() / 2],
-              search_rss);
+  std::printf("\n| run | korvex ms | cat ms | peak RSS KiB |\n|---|---:|---:|---:|\n");
+  std::printf("| I of the 1.1 MiB bank | %.2f | %.2f | %ld |\n", median(info), median(cat), info_rss);
+  std::printf("| L of 64 samples along 1,000 missing FPD entries | %.2f | | %ld |\n", median(search), search_rss);
   fs::remove_all(work);
   return 0;
 }

@@ -11,8 +11,8 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh
 pairs=${1:-7}
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j "$(nproc 2>/dev/null || echo 2)" --target korvex korvex_bench >/dev/null
-table=$(build/korvex_bench build/korvex build/benchwork "$pairs")
+cmake --build build -j "$(nproc 2>/dev/null || echo 2)" --target korvex korvex_bench korvex_limit >/dev/null
+table=$(build/korvex_bench build/korvex build/korvex_limit build/benchwork "$pairs")
 {
   echo "# Benchmarks"
   echo
