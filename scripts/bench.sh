@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Builds KORVEX (Release) and its benchmark, times every data-moving command
+# Builds KORVEX (Release), its benchmark and the limit program, times every
+# data-moving command against the limit (the least work the job needs) and
 # against the plain tool that moves the same bytes (cat for L, C and CZ,
-# split for U, UF and UW) at 4, 32 and 128 MiB (C and CZ at 4 MiB and at the
-# largest .P86 bank), with the outputs absent and present, and writes the
-# tables to docs/benchmarks.md. The scratch data live in build/benchwork/
+# split for U, UF and UW), at 64 tones of 4-32 KiB, 4 MiB and 32 MiB (128 MiB
+# with KORVEX_BENCH_LARGE=1), with the outputs absent and present, and writes
+# the tables to docs/benchmarks.md. The scratch data live in build/benchwork/
 # and are removed afterwards.
-#   scripts/bench.sh [PAIRS]      (default 7; medians of alternating pairs)
+#   scripts/bench.sh [ROUNDS]     (default 7; medians of rounds)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -17,11 +18,13 @@ table=$(build/korvex_bench build/korvex build/korvex_limit build/benchwork "$pai
   echo "# Benchmarks"
   echo
   echo "Produced by \`scripts/bench.sh $pairs\` on $(date -u +%Y-%m-%d), $(nproc) cores, $(uname -sr), in a folder"
-  echo "on $(df -T build | awk 'NR==2 {print $2}'). Each bank holds 128 tones of raw 8-bit PCM; the page cache is warm."
-  echo "Each command is timed against the plain tool that moves the same bytes through as many files"
-  echo "(\`cat\` of the 128 samples into one file for L, \`split -n 128\` of the bank for U, UF and UW, \`cat\`"
-  echo "of the bank for C and CZ), in two states: its outputs absent, and its outputs present from an earlier"
-  echo "run. The two runs of a pair follow each other; every figure is the median of the pairs."
+  echo "on $(df -T build | awk 'NR==2 {print $2}'). The banks hold raw 8-bit PCM; the page cache is warm."
+  echo "Each command is timed against the limit (bench/limit.cpp, linked statically: each input opened once"
+  echo "and read into one page-aligned 256 KiB stage, flipped in place, each output written under a hidden"
+  echo "temporary and renamed; the same data bytes) and against the plain tool that moves the same bytes"
+  echo "through as many files (\`cat\` of the samples into one file for L, \`split -n\` of the bank for U, UF"
+  echo "and UW, \`cat\` of the bank for C and CZ), in two states: its outputs absent, and its outputs present"
+  echo "from an earlier run. The three runs of a round follow each other; every figure is the median of the rounds."
   echo "Peak resident memory is KORVEX's maximum RSS (getrusage)."
   echo
   echo "$table"

@@ -158,8 +158,8 @@ class Linker {
 
   // A bank line that names some other file (a sample, a text) would
   // replace it with the bank: only a bank or an empty file may go.
-  static void refuse_to_replace_other_files(const std::string& bank_path) {
-    auto existing = File::open_existing_output(bank_path);
+  void refuse_to_replace_other_files(const std::string& bank_path) {
+    auto existing = File::open_existing_output(bank_path, &run_.directories);
     if (!existing) return;
     std::array<std::uint8_t, 3> magic{};
     const auto got = existing->read(magic);

@@ -12,7 +12,7 @@ Output::Output(Run& run, std::string_view name) : run_(run), name_(name), out_(s
 }
 
 OutputFile Output::start(Run& run, std::string_view name) {
-  auto out = OutputFile::create(name);
+  auto out = OutputFile::create(name, &run.directories);
   if (!out) fatal_error(ERR_OPEN, Detail::file(name));
   const auto replaced = out->replaced();
   if (replaced && std::find(run.files_seen.begin(), run.files_seen.end(), *replaced) != run.files_seen.end()) {

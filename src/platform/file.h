@@ -37,7 +37,11 @@ struct FileId {
 // under another letter case, so that a DOS name replaces its file instead
 // of making a second one beside it. An exact spelling wins; nullopt when
 // there is none and two or more case variants leave the choice open.
-std::optional<std::string> output_path(std::string_view path);
+class DirectoryCache;
+// `cache`, when given, holds the folder's names for the rest of the run
+// (and learns of the outputs the run puts there), so that a folder is
+// read once however many outputs go into it.
+std::optional<std::string> output_path(std::string_view path, DirectoryCache* cache = nullptr);
 
 // The path at which a look-up tries `name` in the folder `entry` of a
 // search path: the two joined by a backslash. On Windows an entry in double
@@ -54,6 +58,15 @@ class DirectoryCache {
   // The entry of `dir` that equals `name` without regard to ASCII case, the
   // first in byte order, or nullopt.
   std::optional<std::string> case_variant(const std::string& dir, std::string_view name);
+  // How many entries of `dir` equal `name` without regard to ASCII case,
+  // and the first in byte order.
+  struct Variants {
+    std::string first;
+    unsigned count = 0;
+  };
+  Variants variants(const std::string& dir, std::string_view name);
+  // An output that the run has put in `dir` under `name`.
+  void note_created(const std::string& dir, std::string_view name);
   // Whether `path` or a folder above it was found missing.
   bool known_missing(std::string_view path) const;
   void note_missing(const std::string& path) { missing_.insert(path); }
@@ -64,8 +77,9 @@ class DirectoryCache {
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
   };
   // Per folder: each name folded to upper case, with the first entry in
-  // byte order that folds to it.
-  using Listing = std::unordered_map<std::string, std::string>;
+  // byte order that folds to it and how many do.
+  using Listing = std::unordered_map<std::string, Variants>;
+  Listing& listing(const std::string& dir);
   std::unordered_map<std::string, Listing> listings_;
   std::unordered_set<std::string, Hash, std::equal_to<>> missing_;
 };
@@ -81,9 +95,9 @@ class File {
   static std::optional<File> adopt(std::intptr_t handle);
   // The file that an output named `path` would replace, if there is one: a
   // symlink there is itself what is replaced.
-  static std::optional<FileId> existing_output(std::string_view path);
+  static std::optional<FileId> existing_output(std::string_view path, DirectoryCache* cache = nullptr);
   // That file opened for reading, when it is a regular file.
-  static std::optional<File> open_existing_output(std::string_view path);
+  static std::optional<File> open_existing_output(std::string_view path, DirectoryCache* cache = nullptr);
 
   File(File&& other) noexcept;
   File& operator=(File&& other) noexcept;

@@ -101,7 +101,7 @@ std::string search_path_entry_join(std::string_view entry, std::string_view name
   return std::string(entry) + "\\" + std::string(name);
 }
 
-std::optional<std::string> output_path(std::string_view path) {
+std::optional<std::string> output_path(std::string_view path, DirectoryCache*) {
   const std::string key = key_of(path);
   if (store().files.count(key) != 0) return key;
   std::optional<std::string> variant;
@@ -119,6 +119,10 @@ std::optional<std::string> DirectoryCache::case_variant(const std::string& dir, 
   return found->substr(found->rfind('/') == std::string::npos ? 0 : found->rfind('/') + 1);
 }
 
+DirectoryCache::Variants DirectoryCache::variants(const std::string&, std::string_view) { return {}; }
+
+void DirectoryCache::note_created(const std::string&, std::string_view) {}
+
 std::optional<File> File::open_read(std::string_view path, DirectoryCache*) {
   const auto key = find(key_of(path));
   if (!key) return std::nullopt;
@@ -130,13 +134,13 @@ std::optional<File> File::open_read(std::string_view path, DirectoryCache*) {
 
 std::optional<File> File::adopt(std::intptr_t) { return std::nullopt; }
 
-std::optional<FileId> File::existing_output(std::string_view path) {
+std::optional<FileId> File::existing_output(std::string_view path, DirectoryCache*) {
   const auto key = output_path(path);
   if (!key || store().files.count(*key) == 0) return std::nullopt;
   return id_of(*store().files.at(*key));
 }
 
-std::optional<File> File::open_existing_output(std::string_view path) {
+std::optional<File> File::open_existing_output(std::string_view path, DirectoryCache*) {
   const auto key = output_path(path);
   if (!key || store().files.count(*key) == 0) return std::nullopt;
   const auto node = store().files.at(*key);
@@ -190,7 +194,7 @@ bool File::close() {
 
 // Outputs: the temporary is a file of its own name until the commit puts
 // its bytes under the target's.
-std::optional<OutputFile> OutputFile::create(std::string_view path) {
+std::optional<OutputFile> OutputFile::create(std::string_view path, DirectoryCache*) {
   const auto target = output_path(path);
   if (!target) return std::nullopt;
   const std::string temporary = *target + ".korvex-partial";

@@ -115,7 +115,7 @@ std::string search_path_entry_join(std::string_view entry, std::string_view name
   return std::string(entry) + "\\" + std::string(name);
 }
 
-std::optional<std::string> output_path(std::string_view dos_path) {
+std::optional<std::string> output_path(std::string_view dos_path, DirectoryCache* cache) {
   const std::string path = native_path(dos_path);
   const auto slash = path.rfind('/');
   std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
@@ -125,6 +125,11 @@ std::optional<std::string> output_path(std::string_view dos_path) {
   }
   struct stat st {};
   if (name.empty() || name == "." || name == ".." || ::lstat((dir + name).c_str(), &st) == 0) return dir + name;
+  if (cache != nullptr) {
+    const auto found = cache->variants(dir, name);
+    if (found.count > 1) return std::nullopt;
+    return dir + (found.count == 1 ? found.first : name);
+  }
   std::optional<std::string> variant;
   for (const auto& entry : sorted_listing(dir)) {
     if (!equal_ignoring_case(entry, name)) continue;
@@ -134,17 +139,38 @@ std::optional<std::string> output_path(std::string_view dos_path) {
   return dir + variant.value_or(name);
 }
 
-std::optional<std::string> DirectoryCache::case_variant(const std::string& dir, std::string_view name) {
+DirectoryCache::Listing& DirectoryCache::listing(const std::string& dir) {
   auto it = listings_.find(dir);
   if (it == listings_.end()) {
     Listing listing;
     // Sorted, so the first entry of each folded name is the first in byte order.
-    for (auto& entry : sorted_listing(dir)) listing.emplace(folded(entry), std::move(entry));
+    for (auto& entry : sorted_listing(dir)) {
+      Variants& variants = listing[folded(entry)];
+      if (variants.count++ == 0) variants.first = std::move(entry);
+    }
     it = listings_.emplace(dir, std::move(listing)).first;
   }
-  const auto found = it->second.find(folded(name));
-  if (found == it->second.end()) return std::nullopt;
-  return found->second;
+  return it->second;
+}
+
+std::optional<std::string> DirectoryCache::case_variant(const std::string& dir, std::string_view name) {
+  const Listing& names = listing(dir);
+  const auto found = names.find(folded(name));
+  if (found == names.end()) return std::nullopt;
+  return found->second.first;
+}
+
+DirectoryCache::Variants DirectoryCache::variants(const std::string& dir, std::string_view name) {
+  const Listing& names = listing(dir);
+  const auto found = names.find(folded(name));
+  return found == names.end() ? Variants{} : found->second;
+}
+
+void DirectoryCache::note_created(const std::string& dir, std::string_view name) {
+  const auto it = listings_.find(dir);
+  if (it == listings_.end()) return;
+  Variants& variants = it->second[folded(name)];
+  if (variants.count == 0) variants = Variants{std::string(name), 1};
 }
 
 std::optional<File> File::open_read(std::string_view dos_path, DirectoryCache* cache) {
@@ -172,15 +198,15 @@ std::optional<File> File::adopt(std::intptr_t handle) {
   return File(fd, id_of(st), static_cast<std::uint64_t>(st.st_size));
 }
 
-std::optional<FileId> File::existing_output(std::string_view path) {
-  const auto target = output_path(path);
+std::optional<FileId> File::existing_output(std::string_view path, DirectoryCache* cache) {
+  const auto target = output_path(path, cache);
   struct stat st {};
   if (!target || ::lstat(target->c_str(), &st) != 0) return std::nullopt;
   return id_of(st);
 }
 
-std::optional<File> File::open_existing_output(std::string_view path) {
-  const auto target = output_path(path);
+std::optional<File> File::open_existing_output(std::string_view path, DirectoryCache* cache) {
+  const auto target = output_path(path, cache);
   if (!target) return std::nullopt;
   const int fd = ::open(target->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return std::nullopt;

@@ -88,9 +88,13 @@ std::string search_path_entry_join(std::string_view entry, std::string_view name
 }
 
 // Windows matches names without regard to case itself.
-std::optional<std::string> output_path(std::string_view path) { return std::string(path); }
+std::optional<std::string> output_path(std::string_view path, DirectoryCache*) { return std::string(path); }
 
 std::optional<std::string> DirectoryCache::case_variant(const std::string&, std::string_view) { return std::nullopt; }
+
+DirectoryCache::Variants DirectoryCache::variants(const std::string&, std::string_view) { return {}; }
+
+void DirectoryCache::note_created(const std::string&, std::string_view) {}
 
 std::optional<File> File::open_read(std::string_view path, DirectoryCache* cache) {
   if (path.empty() || (cache != nullptr && cache->known_missing(path))) return std::nullopt;
@@ -122,7 +126,7 @@ std::optional<File> File::adopt(std::intptr_t handle) {
   return File(handle, facts->id, facts->size);
 }
 
-std::optional<FileId> File::existing_output(std::string_view path) {
+std::optional<FileId> File::existing_output(std::string_view path, DirectoryCache*) {
   const HANDLE handle = CreateFileW(windows_name(path).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
                                     FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
@@ -132,7 +136,7 @@ std::optional<FileId> File::existing_output(std::string_view path) {
   return facts->id;
 }
 
-std::optional<File> File::open_existing_output(std::string_view path) {
+std::optional<File> File::open_existing_output(std::string_view path, DirectoryCache*) {
   const HANDLE handle = CreateFileW(windows_name(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                                     FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return std::nullopt;

@@ -22,7 +22,7 @@ class OutputFile {
   // directory, a FIFO, a device) or no temporary can be made beside it. A
   // symlink as the target is replaced by the new file; what it points to is
   // never written. An existing target's permission bits are kept.
-  static std::optional<OutputFile> create(std::string_view path);
+  static std::optional<OutputFile> create(std::string_view path, DirectoryCache* cache = nullptr);
 
   OutputFile(OutputFile&& other) noexcept;
   OutputFile& operator=(OutputFile&&) = delete;
@@ -54,6 +54,7 @@ class OutputFile {
   std::string target_;
   int slot_ = -1;  // in the table of files the signal handler removes
   std::optional<FileId> replaced_;
+  DirectoryCache* cache_ = nullptr;  // told of the committed file
   // What the commit gives the new file: the older one's permission bits
   // (POSIX) or attributes (Windows).
   std::optional<unsigned> mode_;

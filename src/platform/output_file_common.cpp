@@ -16,6 +16,7 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
       target_(std::move(other.target_)),
       slot_(std::exchange(other.slot_, -1)),
       replaced_(other.replaced_),
+      cache_(other.cache_),
       mode_(other.mode_) {}
 
 OutputFile::~OutputFile() { discard(); }

@@ -34,8 +34,8 @@ mode_t process_umask() {
 
 }  // namespace
 
-std::optional<OutputFile> OutputFile::create(std::string_view path) {
-  const auto found = output_path(path);
+std::optional<OutputFile> OutputFile::create(std::string_view path, DirectoryCache* cache) {
+  const auto found = output_path(path, cache);
   if (!found) return std::nullopt;
   const std::string& target = *found;
   struct stat existing {};
@@ -57,6 +57,7 @@ std::optional<OutputFile> OutputFile::create(std::string_view path) {
       return std::nullopt;
     }
     OutputFile out(std::move(*file), temporary, target, slot);
+    out.cache_ = cache;
     if (exists) out.replaced_ = FileId{static_cast<std::uint64_t>(existing.st_dev), static_cast<std::uint64_t>(existing.st_ino)};
     // The new file gets the older one's permission bits, set once the data
     // are written: a write clears the set-user-ID and set-group-ID bits.
@@ -93,6 +94,11 @@ bool OutputFile::commit(std::optional<File>* keep) {
   }
   forget_temporary();
   if (keep != nullptr) *keep = std::move(held);
+  if (cache_ != nullptr) {
+    const auto slash = target_.rfind('/');
+    cache_->note_created(slash == std::string::npos ? "" : target_.substr(0, slash + 1),
+                         slash == std::string::npos ? target_ : target_.substr(slash + 1));
+  }
   return true;
 }
 

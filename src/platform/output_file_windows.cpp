@@ -25,7 +25,7 @@ BOOL WINAPI remove_in_flight(DWORD) {
 
 }  // namespace
 
-std::optional<OutputFile> OutputFile::create(std::string_view path) {
+std::optional<OutputFile> OutputFile::create(std::string_view path, DirectoryCache*) {
   const std::string target(path);
   const std::wstring wide_target = windows_name(target);
   const DWORD attributes = GetFileAttributesW(wide_target.c_str());
