@@ -86,7 +86,7 @@ void cmd_convert(Run& run, std::string_view file_name, char option) {
   }
   BlockWriter writer(output.file(), run.buffers.stage_buffer, header);
   run.console.text(msg::kConvertRunning);
-  copy_pcm(source, data_start, writer, run.buffers.copy_buffer, PcmForm::PN);
+  copy_pcm(source, data_start, writer, PcmForm::PN);
   writer.finish();
   output.commit();
   run.console.text(msg::kDone);

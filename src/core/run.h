@@ -42,7 +42,9 @@ class CopyBuffer {
 };
 
 struct WorkBuffers {
-  static constexpr std::size_t kCopyBufferSize = 1024 * 1024;  // one copy chunk, a multiple of the alignment
+  // One copy chunk, a multiple of the alignment: 256 KiB moves data as fast
+  // as larger chunks and costs fewer page faults.
+  static constexpr std::size_t kCopyBufferSize = 256 * 1024;
   static constexpr std::size_t kPziHeaderSize = 2400;  // holds the 2336-byte header
   static constexpr std::size_t kP86HeaderSize = 1616;  // holds the 1552-byte header
 

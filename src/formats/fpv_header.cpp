@@ -33,6 +33,8 @@ class FpvReader final : public SampleReader {
     return tone;
   }
 
+  std::optional<std::uint64_t> pcm_offset() const override { return kFpvHeaderBytes; }
+
   void stream_pcm(SampleFile& sample, std::uint32_t size, std::span<std::uint8_t> buffer,
                   const PcmSink& sink) const override {
     if (!read_pcm(sample.file, kFpvHeaderBytes, size, buffer, sink)) {

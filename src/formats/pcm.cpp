@@ -64,15 +64,30 @@ void BlockWriter::put(std::span<const std::uint8_t> data, bool flip) {
   }
 }
 
+bool BlockWriter::put_from(File& source, std::uint64_t offset, std::optional<std::uint64_t> count, bool flip) {
+  std::uint64_t left = count.value_or(~std::uint64_t{0});
+  std::uint64_t at = offset;
+  while (left > 0) {
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(stage_.size() - used_, left));
+    const auto n = source.read_at(at, stage_.subspan(used_, want));
+    if (!n) fatal_error(ERR_READ, Detail::file(source.label()));
+    if (flip) copy_flipped(stage_.data() + used_, stage_.data() + used_, *n);
+    used_ += *n;
+    at += *n;
+    left -= *n;
+    if (used_ == stage_.size()) finish();
+    if (*n < want) return !count;
+  }
+  return true;
+}
+
 void BlockWriter::finish() {
   if (used_ > 0 && !out_.write(stage_.first(used_))) fatal_error(ERR_WRITE, Detail::file(out_.label()));
   used_ = 0;
 }
 
-void copy_pcm(File& source, std::uint64_t offset, BlockWriter& target, std::span<std::uint8_t> buffer, PcmForm form) {
-  read_pcm(source, offset, std::nullopt, buffer, [&](std::span<std::uint8_t> data) {
-    target.put(data, form != PcmForm::PP);
-  });
+void copy_pcm(File& source, std::uint64_t offset, BlockWriter& target, PcmForm form) {
+  target.put_from(source, offset, std::nullopt, form != PcmForm::PP);
 }
 
 }  // namespace korvex

@@ -22,7 +22,7 @@ enum class PcmForm : std::uint8_t { PN = 0, PP = 1 };
 
 // The size of one chunk, and the alignment of the buffers and of the file
 // offsets that reads and writes start at.
-inline constexpr std::size_t kCopyChunk = 1024 * 1024;
+inline constexpr std::size_t kCopyChunk = 256 * 1024;
 inline constexpr std::size_t kPageBytes = 4096;
 
 // Silence in the bank's convention.
@@ -59,6 +59,11 @@ class BlockWriter {
 
   // Appends the bytes, turned to the other sign convention when `flip`.
   void put(std::span<const std::uint8_t> data, bool flip = false);
+  // Appends `count` bytes of `source` from `offset` (all to its end when
+  // nullopt), read straight into the stage and flipped there when `flip`.
+  // Returns false when the file ends before `count` bytes; a failed read
+  // ends with ERR_READ naming the file.
+  bool put_from(File& source, std::uint64_t offset, std::optional<std::uint64_t> count, bool flip);
   // Writes what is gathered.
   void finish();
 
@@ -70,6 +75,6 @@ class BlockWriter {
 
 // Appends everything of `source` from `offset` to its end to `target`,
 // converted unless `form` is /PP.
-void copy_pcm(File& source, std::uint64_t offset, BlockWriter& target, std::span<std::uint8_t> buffer, PcmForm form);
+void copy_pcm(File& source, std::uint64_t offset, BlockWriter& target, PcmForm form);
 
 }  // namespace korvex

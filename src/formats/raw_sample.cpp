@@ -23,6 +23,8 @@ class RawReader final : public SampleReader {
     return tone;
   }
 
+  std::optional<std::uint64_t> pcm_offset() const override { return 0; }
+
   void stream_pcm(SampleFile& sample, std::uint32_t size, std::span<std::uint8_t> buffer,
                   const PcmSink& sink) const override {
     if (!read_pcm(sample.file, 0, size, buffer, sink)) {

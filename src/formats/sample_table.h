@@ -62,6 +62,9 @@ class SampleReader {
   // Whether the list's PCM form applies: decoded audio is in the bank's
   // convention whatever the list says.
   virtual bool takes_list_form() const { return true; }
+  // Where the PCM bytes lie in the file as they are, when they do (a raw
+  // sample, an .FPV file): they can then be read straight into an output.
+  virtual std::optional<std::uint64_t> pcm_offset() const { return std::nullopt; }
   // Hands exactly `size` PCM bytes, as they lie in the file, to `sink` in
   // chunks of `buffer`. A file that has fewer now ends with ERR_READ (or
   // ERR_AUDIO for audio) naming it.

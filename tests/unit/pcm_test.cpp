@@ -31,9 +31,9 @@ class CopyPcm : public ::testing::Test {
   std::string copy(const std::string& source_bytes, std::uint64_t offset, PcmForm form) {
     test::ByteFile source(source_bytes);
     auto target = OutputFile::create((box_.path() / "out").string());
-    std::vector<std::uint8_t> buffer(2 * kPageBytes), stage(kPageBytes);
+    std::vector<std::uint8_t> stage(kPageBytes);
     BlockWriter writer(target->file(), stage);
-    copy_pcm(source.file(), offset, writer, buffer, form);
+    copy_pcm(source.file(), offset, writer, form);
     writer.finish();
     EXPECT_TRUE(target->commit());
     return box_.read("out");
@@ -52,8 +52,30 @@ TEST_F(CopyPcm, WholeSourceFromItsOffset) {
   EXPECT_EQ(copy(exact, 0, PcmForm::PN), test::flipped(exact));
 }
 
-// Ranges that start and end anywhere: the reads begin on page boundaries,
-// the bytes handed over are exactly the range.
+// Ranges read straight into the stage of a writer, across several blocks.
+TEST_F(CopyPcm, RangesStraightIntoTheStage) {
+  const std::string data = test::tone_bytes(30000, 6);
+  test::ByteFile source(data);
+  struct Case {
+    std::uint64_t offset, count;
+    bool whole;
+  };
+  for (const auto& c : std::vector<Case>{{0, 30000, true}, {2336, 9000, true}, {29999, 1, true}, {100, 0, true},
+                                         {29000, 2000, false}}) {
+    auto target = OutputFile::create((box_.path() / "range").string());
+    std::vector<std::uint8_t> stage(kPageBytes);
+    BlockWriter writer(target->file(), stage);
+    writer.put(std::vector<std::uint8_t>(3, 0x55));  // the stage does not start empty
+    EXPECT_EQ(writer.put_from(source.file(), c.offset, c.count, true), c.whole) << c.offset;
+    writer.finish();
+    ASSERT_TRUE(target->commit());
+    const auto from = std::min<std::uint64_t>(c.offset, data.size());
+    EXPECT_EQ(box_.read("range"), "UUU" + test::flipped(data.substr(from, c.count))) << c.offset;
+  }
+}
+
+// Ranges that start and end anywhere: the bytes handed over are exactly
+// the range.
 TEST(ReadPcm, ExactRanges) {
   const std::string data = test::tone_bytes(30000, 5);
   test::ByteFile source(data);
