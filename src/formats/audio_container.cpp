@@ -234,11 +234,11 @@ bool has_audio_extension(std::string_view name) {
   });
 }
 
-bool is_mpeg_audio_stream(File& file, std::uint64_t length) {
+bool is_mpeg_audio_stream(File& file, std::uint64_t length, std::span<const std::uint8_t> head) {
   constexpr std::size_t kFramesInARow = 4;
   std::array<std::uint8_t, 4> header{};
-  if (!read_at(file, 0, header)) return false;
-  const MpegFrame first = mpeg_frame(header);
+  if (head.size() < header.size()) return false;
+  const MpegFrame first = mpeg_frame(head.first(header.size()));
   if (first.length == 0) return false;
   // The tag of an encoder in the first frame, behind its side information.
   std::array<std::uint8_t, 4> tag{};

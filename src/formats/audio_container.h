@@ -32,7 +32,9 @@ bool has_audio_extension(std::string_view name);
 // a valid frame header at offset 0 whose frame carries a Xing, Info or VBRI
 // tag, or four valid frame headers in a row, each where the one before puts
 // it. A raw sample with one or two look-alike headers is no stream.
-bool is_mpeg_audio_stream(File& file, std::uint64_t length);
+// `head` is the file's first bytes, so that most files are ruled out
+// without a read.
+bool is_mpeg_audio_stream(File& file, std::uint64_t length, std::span<const std::uint8_t> head);
 
 // Whether the file ends before the sample data that its container declares:
 // a data chunk that runs past the end, a missing data chunk, an Ogg stream

@@ -273,7 +273,7 @@ class AudioDecoder {
 // without a tag, by its frames.
 std::optional<AudioContainer> container_of(const SampleFile& sample) {
   if (const auto container = audio_container(sample.head)) return container;
-  if (is_mpeg_audio_stream(sample.file, sample.length)) return AudioContainer::Mp3;
+  if (is_mpeg_audio_stream(sample.file, sample.length, sample.head)) return AudioContainer::Mp3;
   return std::nullopt;
 }
 
