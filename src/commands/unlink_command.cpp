@@ -42,11 +42,8 @@ void cmd_unlink(Run& run, std::string_view file_name, char option) {
     Output out(run, name);
     // Each tone's data are read from its own place, whatever the order of
     // the tones in the data area; a bank that ends before them is cut.
-    writer.write(out.file(), run.buffers.stage_buffer, *tone, run.console, [&](const PcmSink& sink) {
-      if (!read_pcm(bank_file, kPziHeaderBytes + std::uint64_t{tone->top}, tone->size, run.buffers.copy_buffer, sink)) {
-        fatal_error(ERR_READ, Detail::file(lookup.display_name));
-      }
-    });
+    writer.write(out.file(), run.buffers.stage_buffer, *tone, run.console,
+                 PcmSource{bank_file, kPziHeaderBytes + std::uint64_t{tone->top}, tone->size});
     // Committed one by one: after a failure the earlier tones' files stay.
     out.commit();
   }

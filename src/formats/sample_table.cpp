@@ -73,11 +73,15 @@ const SampleWriter& sample_writer(char letter) {
   return pc8_writer();
 }
 
+void put_tone(BlockWriter& writer, const PcmSource& pcm, bool flip) {
+  if (!writer.put_from(pcm.file, pcm.offset, pcm.size, flip)) fatal_error(ERR_READ, Detail::file(pcm.file.label()));
+}
+
 void write_sample_file(File& out, std::span<std::uint8_t> stage, std::span<const std::uint8_t> header,
                        const PcmSource& pcm, const std::function<void()>& after_header) {
   BlockWriter writer(out, stage, header);
   if (after_header) after_header();
-  pcm([&writer](std::span<std::uint8_t> data) { writer.put(data, true); });
+  put_tone(writer, pcm, true);
   writer.finish();
 }
 

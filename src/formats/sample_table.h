@@ -81,8 +81,17 @@ const SampleReader& sample_reader(const SampleFile& sample);
 ToneEntry read_sample_header(File& file, std::string_view name, std::uint8_t list_kind, std::span<std::uint8_t> buffer,
                              Console& console);
 
-// Streams a tone's bytes in the bank's convention to the sink it is given.
-using PcmSource = std::function<void(const PcmSink&)>;
+// A tone's bytes where they lie: a stretch of a bank file, in the bank's
+// convention. They are read straight into the output's stage.
+struct PcmSource {
+  File& file;
+  std::uint64_t offset = 0;
+  std::uint32_t size = 0;
+};
+
+// Appends the tone's bytes to `writer`, flipped when `flip`; a bank that
+// ends before them ends with ERR_READ naming it.
+void put_tone(BlockWriter& writer, const PcmSource& pcm, bool flip);
 
 class SampleWriter {
  public:
@@ -90,8 +99,8 @@ class SampleWriter {
   // ".PC8", ".FPV", ".WAV": the TEMP files' extension.
   virtual std::string_view extension() const = 0;
   // Writes the whole file of one tone to `out`: its header, if the kind has
-  // one, then the PCM that `pcm` streams, gathered in `stage` (page-aligned)
-  // into whole blocks.
+  // one, then the tone's bytes, read from `pcm` straight into `stage`
+  // (page-aligned) and written in whole blocks.
   virtual void write(File& out, std::span<std::uint8_t> stage, const ToneEntry& tone, Console& console,
                      const PcmSource& pcm) const = 0;
 };
@@ -100,7 +109,7 @@ class SampleWriter {
 // (the second letter of the command word; NUL for none).
 const SampleWriter& sample_writer(char letter);
 
-// Writes `header`, then the PCM that `pcm` streams turned to the sample-file
+// Writes `header`, then the tone's bytes of `pcm` turned to the sample-file
 // convention: a .PC8 file (no header) or an .FPV file.
 void write_sample_file(File& out, std::span<std::uint8_t> stage, std::span<const std::uint8_t> header,
                        const PcmSource& pcm, const std::function<void()>& after_header = {});

@@ -64,7 +64,7 @@ class WavWriter final : public SampleWriter {
     const std::size_t length = build_wav_header(header, tone, tone.loop_inside_data());
     BlockWriter writer(out, stage, std::span(header).first(length));
     // WAV data are offset-binary, as the bank holds them.
-    pcm([&writer](std::span<std::uint8_t> data) { writer.put(data); });
+    put_tone(writer, pcm, false);
     // A chunk of odd length is padded to an even one.
     if (tone.size & 1) writer.put(std::array<std::uint8_t, 1>{0});
     writer.finish();
