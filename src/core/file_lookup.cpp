@@ -49,23 +49,28 @@ std::string display_name(std::string_view path) {
 
 namespace {
 
-// One path to try: as the lookup names it, and as the system opens it.
+// One path to try: as the lookup names it, and as the system opens it
+// when that differs (empty: the same).
 struct Candidate {
   std::string shown;
   std::string opened;
+  const std::string& path() const { return opened.empty() ? shown : opened; }
 };
 
 std::vector<Candidate> candidate_paths(std::string_view file_name, const std::optional<std::string>& search_path,
                                        std::string_view default_ext) {
   std::string working_name(file_name);
   if (!split_path(file_name).has_extension) working_name += default_ext;
-  std::vector<Candidate> candidates{{working_name, working_name}};
+  std::vector<Candidate> candidates{{working_name, {}}};
   if (!search_path) return candidates;
   std::string_view rest = *search_path;
   while (true) {
     const auto semicolon = rest.find(';');
     const std::string_view entry = rest.substr(0, semicolon);
-    candidates.push_back({std::string(entry) + "\\" + working_name, search_path_entry_join(entry, working_name)});
+    std::string shown = std::string(entry) + "\\" + working_name;
+    std::string opened = search_path_entry_join(entry, working_name);
+    if (opened == shown) opened.clear();
+    candidates.push_back({std::move(shown), std::move(opened)});
     if (semicolon == std::string_view::npos) break;
     rest.remove_prefix(semicolon + 1);
   }
@@ -88,7 +93,7 @@ LookupResult open_with_search(std::string_view file_name, std::string_view env_v
   LookupResult result;
   const auto candidates = candidate_paths(file_name, search_path, default_ext);
   for (const auto& candidate : candidates) {
-    result.file = File::open_read(candidate.opened, cache);
+    result.file = File::open_read(candidate.path(), cache);
     if (!result.file) continue;
     result.display_name = display_name(candidate.shown);
     result.file->set_label(result.display_name);
