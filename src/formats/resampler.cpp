@@ -3,32 +3,44 @@
 #include <soxr.h>
 
 #include <cmath>
+#include <tuple>
+#include <type_traits>
 
 #include "platform/shared_library.h"
 
 namespace korvex {
 namespace {
 
+// The settings that soxr_create takes, by their place among its parameters:
+// the data types (4) and the quality (5).
+template <typename Function>
+struct Parameters;
+template <typename Result, typename... Arguments>
+struct Parameters<Result (*)(Arguments...)> {
+  template <std::size_t N>
+  using settings = std::remove_cv_t<std::remove_pointer_t<std::tuple_element_t<N, std::tuple<Arguments...>>>>;
+};
+using DataTypes = Parameters<decltype(&::soxr_create)>::settings<4>;
+using Quality = Parameters<decltype(&::soxr_create)>::settings<5>;
+
+// Doubles in, doubles out, no gain.
+constexpr DataTypes kDoubles{SOXR_FLOAT64_I, SOXR_FLOAT64_I, 1.0, nullptr, 0};
+// libsoxr's very-high-quality recipe: 28-bit precision, linear phase (50),
+// and the passband and stopband that its recipe gives that precision.
+constexpr Quality kVeryHighQuality{28.0, 50.0, 0.91132831989516627, 1.0, nullptr, 0};
+
 struct Soxr {
   decltype(&::soxr_create) create = nullptr;
   decltype(&::soxr_process) process = nullptr;
   decltype(&::soxr_delete) destroy = nullptr;
-  decltype(&::soxr_io_spec) io_spec = nullptr;
-  decltype(&::soxr_quality_spec) quality_spec = nullptr;
 };
 
+// libsoxr, loaded when the first audio file is resampled.
 const Soxr* soxr_library() {
-  static const std::optional<SharedLibrary> library = SharedLibrary::open("soxr", 0);
-  static const std::optional<Soxr> functions = []() -> std::optional<Soxr> {
-    if (!library) return std::nullopt;
-    Soxr f;
-    const bool all = library->bind("soxr_create", f.create) && library->bind("soxr_process", f.process) &&
-                     library->bind("soxr_delete", f.destroy) && library->bind("soxr_io_spec", f.io_spec) &&
-                     library->bind("soxr_quality_spec", f.quality_spec);
-    if (!all) return std::nullopt;
-    return f;
-  }();
-  return functions ? &*functions : nullptr;
+  return library_functions<Soxr>("soxr", 0, [](const SharedLibrary& library, Soxr& f) {
+    return library.bind("soxr_create", f.create) && library.bind("soxr_process", f.process) &&
+           library.bind("soxr_delete", f.destroy);
+  });
 }
 
 }  // namespace
@@ -47,10 +59,8 @@ std::optional<Resampler> Resampler::create(double input_rate, double output_rate
   if (soxr == nullptr || !(input_rate > 0) || !(output_rate > 0)) return std::nullopt;
   auto state = std::make_unique<State>();
   state->soxr = soxr;
-  const soxr_io_spec_t io = soxr->io_spec(SOXR_FLOAT64_I, SOXR_FLOAT64_I);
-  const soxr_quality_spec_t quality = soxr->quality_spec(SOXR_VHQ, 0);
   soxr_error_t error = nullptr;
-  state->handle = soxr->create(input_rate, output_rate, 1, &error, &io, &quality, nullptr);
+  state->handle = soxr->create(input_rate, output_rate, 1, &error, &kDoubles, &kVeryHighQuality, nullptr);
   if (error != nullptr || state->handle == nullptr) return std::nullopt;
   state->out.resize(16384);
   return Resampler(std::move(state));

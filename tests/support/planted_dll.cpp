@@ -11,5 +11,3 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
   }
   return TRUE;
 }
-
-extern "C" __declspec(dllexport) int sf_open_virtual() { return 0; }
