@@ -32,17 +32,11 @@ struct Sndfile {
 
 // nullptr when the library is not installed or lacks a function.
 const Sndfile* sndfile_library() {
-  static const std::optional<SharedLibrary> library = SharedLibrary::open("sndfile", 1);
-  static const std::optional<Sndfile> functions = []() -> std::optional<Sndfile> {
-    if (!library) return std::nullopt;
-    Sndfile f;
-    const bool all = library->bind("sf_open_virtual", f.open_virtual) && library->bind("sf_close", f.close) &&
-                     library->bind("sf_command", f.command) && library->bind("sf_error", f.error) &&
-                     library->bind("sf_readf_double", f.readf_double);
-    if (!all) return std::nullopt;
-    return f;
-  }();
-  return functions ? &*functions : nullptr;
+  return library_functions<Sndfile>("sndfile", 1, [](const SharedLibrary& library, Sndfile& f) {
+    return library.bind("sf_open_virtual", f.open_virtual) && library.bind("sf_close", f.close) &&
+           library.bind("sf_command", f.command) && library.bind("sf_error", f.error) &&
+           library.bind("sf_readf_double", f.readf_double);
+  });
 }
 
 // libsndfile reads and writes through the tool's own File, so it sees only

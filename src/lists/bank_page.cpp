@@ -199,6 +199,44 @@ class Base64 {
   std::string text_;
 };
 
+// A tone's min/max envelope over kWaveColumns columns, gathered as its
+// bytes pass, drawn as one path of vertical strokes 0..100 high.
+class Envelope {
+ public:
+  explicit Envelope(std::uint32_t size) : size_(size) {
+    low_.fill(256);
+    high_.fill(-1);
+  }
+  void add(std::span<const std::uint8_t> data) {
+    for (const std::uint8_t v : data) {
+      const auto column = static_cast<std::size_t>(at_ * kWaveColumns / size_);
+      // The sample before starts the column, so that the strokes join up.
+      if (high_[column] < 0 && previous_ >= 0) low_[column] = high_[column] = previous_;
+      low_[column] = std::min<int>(low_[column], v);
+      high_[column] = std::max<int>(high_[column], v);
+      previous_ = v;
+      ++at_;
+    }
+  }
+  std::string path() const {
+    std::string path;
+    for (std::size_t x = 0; x < kWaveColumns; ++x) {
+      if (high_[x] < 0) continue;
+      const int top = 100 - high_[x] * 100 / 255, bottom = std::max(100 - low_[x] * 100 / 255, top + 1);
+      char stroke[48];
+      std::snprintf(stroke, sizeof stroke, "M%zu %dV%d", x, top, bottom);
+      path += stroke;
+    }
+    return path;
+  }
+
+ private:
+  std::uint32_t size_;
+  std::uint64_t at_ = 0;
+  int previous_ = -1;
+  std::array<int, kWaveColumns> low_{}, high_{};
+};
+
 class PageWriter {
  public:
   PageWriter(Run& run, File& bank_file, BlockWriter& out) : run_(run), bank_file_(bank_file), out_(out) {}
@@ -210,34 +248,6 @@ class PageWriter {
     if (!read_pcm(bank_file_, kPziHeaderBytes + std::uint64_t{tone.top}, tone.size, run_.buffers.copy_buffer, sink)) {
       fatal_error(ERR_READ, Detail::file(bank_file_.label()));
     }
-  }
-
-  // The min/max envelope as one path of vertical strokes, 0..100 high.
-  std::string waveform(const ToneEntry& tone) {
-    std::array<int, kWaveColumns> low{}, high{};
-    low.fill(256);
-    high.fill(-1);
-    std::uint64_t at = 0;
-    int previous = -1;  // the sample before, so that the strokes join up
-    read_tone(tone, [&](std::span<std::uint8_t> data) {
-      for (const std::uint8_t v : data) {
-        const auto column = static_cast<std::size_t>(at * kWaveColumns / tone.size);
-        if (high[column] < 0 && previous >= 0) low[column] = high[column] = previous;
-        low[column] = std::min<int>(low[column], v);
-        high[column] = std::max<int>(high[column], v);
-        previous = v;
-        ++at;
-      }
-    });
-    std::string path;
-    for (std::size_t x = 0; x < kWaveColumns; ++x) {
-      if (high[x] < 0) continue;
-      const int top = 100 - high[x] * 100 / 255, bottom = std::max(100 - low[x] * 100 / 255, top + 1);
-      char stroke[48];
-      std::snprintf(stroke, sizeof stroke, "M%zu %dV%d", x, top, bottom);
-      path += stroke;
-    }
-    return path;
   }
 
   void tone_section(std::size_t n, const ToneEntry& tone) {
@@ -262,7 +272,26 @@ class PageWriter {
       s += " class=\"outside\">outside its data (start " + hex32(tone.loop_start) + ", end " + hex32(tone.loop_end) +
            "): not drawn, and not looped</dd>";
     }
-    s += "</dl></div>\n<svg viewBox=\"0 0 " + std::to_string(kWaveColumns) +
+    s += "</dl></div>\n";
+    text(s);
+    // The tone as an 8-bit WAV file (the bank's bytes are its data), read
+    // once: its envelope is gathered on the way.
+    text("<script type=\"application/octet-stream\" class=\"wav\">");
+    std::array<std::uint8_t, kWavHeaderRoom> header{};
+    const std::size_t header_length = build_wav_header(header, tone, false);
+    Base64 base64(out_);
+    Envelope envelope(tone.size);
+    base64.put(std::span(header).first(header_length));
+    if (tone.size > 0) {
+      read_tone(tone, [&](std::span<std::uint8_t> data) {
+        base64.put(data);
+        envelope.add(data);
+      });
+    }
+    if (tone.size % 2 == 1) base64.put(std::array<std::uint8_t, 1>{kPcm8Silence});
+    base64.finish();
+    text("</script>\n");
+    s = "<svg viewBox=\"0 0 " + std::to_string(kWaveColumns) +
          " 100\" preserveAspectRatio=\"none\" role=\"img\" aria-label=\"Waveform of tone " + std::to_string(n) + "\">";
     if (inside && tone.size > 0) {
       const double from = static_cast<double>(tone.loop_start) * kWaveColumns / tone.size;
@@ -276,7 +305,7 @@ class PageWriter {
       s += marks;
     }
     text(s);
-    if (tone.size > 0) text("<path d=\"" + waveform(tone) + "\"/>");
+    if (tone.size > 0) text("<path d=\"" + envelope.path() + "\"/>");
     text("</svg>\n<div class=\"buttons\">");
     if (tone.size > 0) {
       char buttons[160];
@@ -288,16 +317,7 @@ class PageWriter {
         text(buttons);
       }
     }
-    text("</div>\n<script type=\"application/octet-stream\" class=\"wav\">");
-    // The tone as an 8-bit WAV file: the bank's bytes are its data.
-    std::array<std::uint8_t, kWavHeaderRoom> header{};
-    const std::size_t header_length = build_wav_header(header, tone, false);
-    Base64 base64(out_);
-    base64.put(std::span(header).first(header_length));
-    if (tone.size > 0) read_tone(tone, [&](std::span<std::uint8_t> data) { base64.put(data); });
-    if (tone.size % 2 == 1) base64.put(std::array<std::uint8_t, 1>{kPcm8Silence});
-    base64.finish();
-    text("</script>\n</section>\n");
+    text("</div>\n</section>\n");
   }
 
  private:

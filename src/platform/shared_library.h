@@ -35,4 +35,18 @@ class SharedLibrary {
   void* handle_ = nullptr;
 };
 
+// The functions of library `name` (version `version`), looked up once a
+// process when first asked for: `bind_all(library, functions)` binds them.
+// nullptr when the library is not installed or lacks one of them.
+template <typename Functions, typename BindAll>
+const Functions* library_functions(const char* name, int version, BindAll bind_all) {
+  static const std::optional<SharedLibrary> library = SharedLibrary::open(name, version);
+  static const std::optional<Functions> functions = [&]() -> std::optional<Functions> {
+    Functions f;
+    if (!library || !bind_all(*library, f)) return std::nullopt;
+    return f;
+  }();
+  return functions ? &*functions : nullptr;
+}
+
 }  // namespace korvex

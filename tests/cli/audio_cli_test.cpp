@@ -105,8 +105,6 @@ TEST(AudioLink, LookAlikesAreRawSamples) {
   }
 }
 
-std::string le32(std::uint32_t v) { return {char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; }
-std::string be32(std::uint32_t v) { return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; }
 
 // A chunk of odd length is followed by a pad byte: a walk that missed it
 // would find no data chunk and take a whole file for a cut one. And an

@@ -77,7 +77,6 @@ TEST(Encoders, FilesThatRealEncodersWrite) {
   }
 }
 
-std::string le32(std::uint32_t v) { return {char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; }
 
 TEST(Encoders, ContainerEdges) {
   const std::vector<short> pcm(4000, 1000);

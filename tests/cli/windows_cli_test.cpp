@@ -20,7 +20,6 @@ namespace fs = std::filesystem;
 constexpr std::uint32_t NL = 0xFFFFFFFF;
 const std::string kBuilding = "ＰＺＩヘッダー作成中";
 
-std::string le32(std::uint32_t v) { return {char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; }
 
 // A mono 8-bit WAV file of `pcm` at 8000 Hz.
 std::string wav8(const std::string& pcm) {

@@ -44,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   korvex::fuzz::clear_scratch();
 
   write_file("IN.PZI", input);
-  for (const auto& word : {"I", "IA", "IP", "IQ", "IZ", "U", "UF", "CZ"}) run({word, "IN"});
+  for (const auto& word : {"I", "IA", "IP", "IQ", "IZ", "IH", "U", "UF", "CZ"}) run({word, "IN"});
+  run({"I", "IN", "--json"});
   write_file("IN.P86", input);
   run({"C", "IN"});
 

@@ -19,6 +19,9 @@ struct Slot {
 void put32(std::string& s, std::size_t at, std::uint32_t v);
 void put16(std::string& s, std::size_t at, std::uint16_t v);
 std::uint32_t get32(const std::string& s, std::size_t at);
+// A 32-bit field of a file, little- or big-endian, as bytes.
+std::string le32(std::uint32_t v);
+std::string be32(std::uint32_t v);
 
 // A 2336-byte .PZI header ("PZI1" unless `magic` says otherwise), followed
 // by `data`.
