@@ -38,7 +38,7 @@ constexpr std::array kUnlinkWords = {
 };
 
 constexpr std::array kCommands = {
-    Command{'L', "Link", &cmd_link, kLinkWords, true},
+    Command{'L', "Link", &cmd_link, kLinkWords},
     Command{'I', "Informaition", &cmd_info, kInfoWords},
     Command{'U', "Unlink", &cmd_unlink, kUnlinkWords},
     Command{'C', "Convert", &cmd_convert, kConvertWords},

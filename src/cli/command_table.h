@@ -28,8 +28,6 @@ struct Command {
   // The plain form first, then each second letter the command knows; any
   // other letter selects the plain form.
   std::span<const CommandWord> words;
-  // The long options the command takes (the link's audio processing).
-  bool takes_audio_options = false;
 };
 
 std::span<const Command> command_table();
