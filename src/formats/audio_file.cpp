@@ -94,6 +94,17 @@ sf_count_t io_write(const void* data, sf_count_t count, void* user) {
 
 SF_VIRTUAL_IO virtual_io() { return SF_VIRTUAL_IO{io_length, io_seek, io_read, io_write, io_tell}; }
 
+// Rounds half away from zero, as std::round does, for |x| below 2^52 (all
+// the values here are far below that); done here so that the program needs
+// no maths library at run time.
+double round_half_away(double x) {
+  const double whole = static_cast<double>(static_cast<std::int64_t>(x));
+  const double part = x - whole;
+  if (part >= 0.5) return whole + 1;
+  if (part <= -0.5) return whole - 1;
+  return whole;
+}
+
 // One mono value in [-1, 1] (or beyond, for float data) to offset-binary;
 // `noise`, in steps, is added before the rounding (dither).
 std::uint8_t to_pcm8(double value, double noise = 0) {
@@ -105,7 +116,7 @@ std::uint8_t to_pcm8(double value, double noise = 0) {
   } else if (scaled >= 127.5) {
     step = 127;
   } else {
-    step = std::lround(scaled);
+    step = static_cast<long>(round_half_away(scaled));
   }
   return static_cast<std::uint8_t>(step + 128);
 }
@@ -239,7 +250,9 @@ class AudioDecoder {
   // A loop point of the file at the rate the tone is stored at.
   std::uint32_t scaled(std::uint32_t point) const {
     if (!resampler_) return point;
-    const double at = std::round(static_cast<double>(point) * rate_ / info_.samplerate);
+    const double exact = static_cast<double>(point) * rate_ / info_.samplerate;
+    if (exact >= 4294967295.0) return 0xFFFFFFFEU;
+    const double at = round_half_away(exact);
     return at >= 4294967295.0 ? 0xFFFFFFFEU : static_cast<std::uint32_t>(at);
   }
 
