@@ -1,4 +1,5 @@
 #include "platform/file.h"
+#include "platform/posix_paths.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -115,20 +116,27 @@ std::string search_path_entry_join(std::string_view entry, std::string_view name
   return std::string(entry) + "\\" + std::string(name);
 }
 
-std::optional<std::string> output_path(std::string_view dos_path, DirectoryCache* cache) {
+std::optional<std::string> output_path(std::string_view dos_path, DirectoryCache* cache, struct stat& found) {
+  found = {};
   const std::string path = native_path(dos_path);
   const auto slash = path.rfind('/');
   std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   if (slash != std::string::npos && slash != 0 && !exists(path.substr(0, slash))) {
-    if (const auto found = resolve_existing(path.substr(0, slash), nullptr)) dir = *found + "/";
+    if (const auto resolved = resolve_existing(path.substr(0, slash), nullptr)) dir = *resolved + "/";
   }
-  struct stat st {};
-  if (name.empty() || name == "." || name == ".." || ::lstat((dir + name).c_str(), &st) == 0) return dir + name;
+  const auto looked_at = [&](std::string target) {
+    if (::lstat(target.c_str(), &found) != 0) found = {};
+    return target;
+  };
+  if (name.empty() || name == "." || name == "..") return looked_at(dir + name);
+  if (::lstat((dir + name).c_str(), &found) == 0) return dir + name;
+  found = {};
   if (cache != nullptr) {
-    const auto found = cache->variants(dir, name);
-    if (found.count > 1) return std::nullopt;
-    return dir + (found.count == 1 ? found.first : name);
+    const auto variants = cache->variants(dir, name);
+    if (variants.count > 1) return std::nullopt;
+    if (variants.count == 0) return dir + name;
+    return looked_at(dir + variants.first);
   }
   std::optional<std::string> variant;
   for (const auto& entry : sorted_listing(dir)) {
@@ -136,7 +144,13 @@ std::optional<std::string> output_path(std::string_view dos_path, DirectoryCache
     if (variant) return std::nullopt;
     variant = entry;
   }
-  return dir + variant.value_or(name);
+  if (!variant) return dir + name;
+  return looked_at(dir + *variant);
+}
+
+std::optional<std::string> output_path(std::string_view dos_path, DirectoryCache* cache) {
+  struct stat found {};
+  return output_path(dos_path, cache, found);
 }
 
 DirectoryCache::Listing& DirectoryCache::listing(const std::string& dir) {

@@ -1,5 +1,6 @@
 #include "platform/output_file.h"
 #include "platform/in_flight.h"
+#include "platform/posix_paths.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -35,11 +36,11 @@ mode_t process_umask() {
 }  // namespace
 
 std::optional<OutputFile> OutputFile::create(std::string_view path, DirectoryCache* cache) {
-  const auto found = output_path(path, cache);
+  struct stat existing {};
+  const auto found = output_path(path, cache, existing);
   if (!found) return std::nullopt;
   const std::string& target = *found;
-  struct stat existing {};
-  const bool exists = ::lstat(target.c_str(), &existing) == 0;
+  const bool exists = existing.st_mode != 0;
   if (exists && !S_ISREG(existing.st_mode) && !S_ISLNK(existing.st_mode)) return std::nullopt;
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
     const std::string temporary = temporary_name(target, attempt);
@@ -86,7 +87,7 @@ bool OutputFile::commit(std::optional<File>* keep) {
   std::optional<File> held;
   if (keep != nullptr) {
     const int copy = ::fcntl(file_.fd(), F_DUPFD_CLOEXEC, 3);
-    if (copy >= 0) held = File::adopt(copy);
+    if (copy >= 0) held = File(copy, file_.id(), 0);
   }
   if (!file_.close() || ::rename(temporary_.c_str(), target_.c_str()) != 0) {
     discard();
