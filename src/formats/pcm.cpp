@@ -5,27 +5,25 @@
 
 #include "core/errors.h"
 #include "platform/file.h"
+#include "platform/processor.h"
 
 namespace korvex {
 namespace {
 
-constexpr std::uint64_t kTopBits = 0x8080808080808080ULL;
+// Copies `from` to `to` (of the same size, not overlapping), each byte's
+// top bit turned.
+KORVEX_WIDE_VECTORS void copy_flipped(std::uint8_t* __restrict to, const std::uint8_t* __restrict from, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) to[i] = flip_sign(from[i]);
+}
 
-// Copies `from` to `to` (of the same size), each byte's top bit turned.
-void copy_flipped(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
-  std::size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, from + i, 8);
-    word ^= kTopBits;
-    std::memcpy(to + i, &word, 8);
-  }
-  for (; i < n; ++i) to[i] = flip_sign(from[i]);
+// The same in place.
+KORVEX_WIDE_VECTORS void flip_in_place(std::uint8_t* data, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) data[i] = flip_sign(data[i]);
 }
 
 }  // namespace
 
-void flip_sign_block(std::span<std::uint8_t> data) { copy_flipped(data.data(), data.data(), data.size()); }
+void flip_sign_block(std::span<std::uint8_t> data) { flip_in_place(data.data(), data.size()); }
 
 bool read_pcm(File& source, std::uint64_t offset, std::optional<std::uint64_t> count, std::span<std::uint8_t> buffer,
               const PcmSink& sink) {
@@ -71,7 +69,7 @@ bool BlockWriter::put_from(File& source, std::uint64_t offset, std::optional<std
     const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(stage_.size() - used_, left));
     const auto n = source.read_at(at, stage_.subspan(used_, want));
     if (!n) fatal_error(ERR_READ, Detail::file(source.label()));
-    if (flip) copy_flipped(stage_.data() + used_, stage_.data() + used_, *n);
+    if (flip) flip_in_place(stage_.data() + used_, *n);
     used_ += *n;
     at += *n;
     left -= *n;

@@ -15,13 +15,20 @@ TEST(FlipSign, Values) {
   EXPECT_EQ(flip_sign(0x7F), 0xFF);
   EXPECT_EQ(flip_sign(0xFF), 0x7F);
   EXPECT_EQ(flip_sign(0x01), 0x81);
-  std::vector<std::uint8_t> all(256 + 13);
-  for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<std::uint8_t>(i);
-  auto block = all;
-  flip_sign_block(block);  // whole words and a tail
-  for (std::size_t i = 0; i < all.size(); ++i) EXPECT_EQ(block[i], flip_sign(all[i]));
-  flip_sign_block(block);
-  EXPECT_EQ(block, all);
+  std::vector<std::uint8_t> all(1024 + 77);
+  for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<std::uint8_t>(i * 7 + 3);
+  // Blocks shorter than a vector step, around one and two steps, and long
+  // ones, at starts off every alignment; the bytes around stay as they are.
+  for (const std::size_t start : {0, 1, 5, 16, 31}) {
+    for (const std::size_t size : {0, 1, 7, 15, 16, 17, 31, 32, 33, 63, 64, 65, 127, 1000}) {
+      auto bytes = all;
+      flip_sign_block(std::span(bytes).subspan(start, size));
+      for (std::size_t i = 0; i < all.size(); ++i) {
+        const bool inside = i >= start && i < start + size;
+        ASSERT_EQ(bytes[i], inside ? flip_sign(all[i]) : all[i]) << "start " << start << " size " << size << " at " << i;
+      }
+    }
+  }
 }
 
 class CopyPcm : public ::testing::Test {
