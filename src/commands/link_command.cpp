@@ -69,7 +69,9 @@ struct LinkedSample {
 // State of one link: the two passes share it.
 class Linker {
  public:
-  Linker(Run& run, std::uint8_t list_kind) : run_(run), list_kind_(list_kind) {}
+  // Room for every slot at once: the samples never move while the first
+  // pass grows the table.
+  Linker(Run& run, std::uint8_t list_kind) : run_(run), list_kind_(list_kind) { samples_.reserve(kToneCount); }
 
   std::size_t count() const { return samples_.size(); }
 

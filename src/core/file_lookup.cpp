@@ -7,19 +7,33 @@
 
 namespace korvex {
 
-PathParts split_path(std::string_view path) {
-  PathParts parts;
+namespace {
+
+// split_path's parts as views of the path, for the callers that only look.
+struct PathViews {
+  std::string_view drive, directory, name, extension;
+  bool has_extension = false;
+};
+
+PathViews split_path_views(std::string_view path) {
+  PathViews parts;
   while (!path.empty() && path.front() == ' ') path.remove_prefix(1);
   const bool has_drive = path.size() >= 2 && path[1] == ':' &&
                          ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
   if (has_drive) {
-    parts.drive = std::string(path.substr(0, 2));
+    parts.drive = path.substr(0, 2);
     path.remove_prefix(2);
   }
-  const auto separator = path.find_last_of("\\/");
+  auto separator = std::string_view::npos;
+  for (std::size_t i = path.size(); i > 0; --i) {
+    if (path[i - 1] == '\\' || path[i - 1] == '/') {
+      separator = i - 1;
+      break;
+    }
+  }
   std::string_view final_component = path;
   if (separator != std::string_view::npos) {
-    parts.directory = std::string(path.substr(0, separator + 1));
+    parts.directory = path.substr(0, separator + 1);
     final_component = path.substr(separator + 1);
   }
   const auto dot = final_component.rfind('.');
@@ -28,23 +42,33 @@ PathParts split_path(std::string_view path) {
   if (dot != std::string_view::npos && !dots_only) {
     parts.has_extension = true;
     const std::string_view extension = final_component.substr(dot);
-    parts.extension = std::string(extension.substr(0, character_prefix(extension, 4)));
+    parts.extension = extension.substr(0, character_prefix(extension, 4));
     name = final_component.substr(0, dot);
   }
-  parts.name = std::string(name.substr(0, character_prefix(name, 8)));
+  parts.name = name.substr(0, character_prefix(name, 8));
   return parts;
 }
 
+}  // namespace
+
+PathParts split_path(std::string_view path) {
+  const PathViews views = split_path_views(path);
+  return {std::string(views.drive), std::string(views.directory), std::string(views.name),
+          std::string(views.extension), views.has_extension};
+}
+
 bool extension_is(std::string_view path, std::string_view extension) {
-  const std::string own = split_path(path).extension;
+  const std::string_view own = split_path_views(path).extension;
   auto fold = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; };
   return std::equal(own.begin(), own.end(), extension.begin(), extension.end(),
                     [&](char a, char b) { return fold(a) == fold(b); });
 }
 
 std::string display_name(std::string_view path) {
-  const PathParts parts = split_path(path);
-  return parts.name + parts.extension;
+  const PathViews parts = split_path_views(path);
+  std::string shown;
+  shown.reserve(parts.name.size() + parts.extension.size());
+  return shown.append(parts.name).append(parts.extension);
 }
 
 namespace {
@@ -60,7 +84,7 @@ struct Candidate {
 std::vector<Candidate> candidate_paths(std::string_view file_name, const std::optional<std::string>& search_path,
                                        std::string_view default_ext) {
   std::string working_name(file_name);
-  if (!split_path(file_name).has_extension) working_name += default_ext;
+  if (!split_path_views(file_name).has_extension) working_name += default_ext;
   std::vector<Candidate> candidates{{working_name, {}}};
   if (!search_path) return candidates;
   std::string_view rest = *search_path;
@@ -89,7 +113,10 @@ std::vector<std::string> search_candidates(std::string_view file_name,
 
 LookupResult open_with_search(std::string_view file_name, std::string_view env_var, std::string_view default_ext,
                               DirectoryCache* cache) {
-  const auto search_path = env_var.empty() ? std::nullopt : get_env(std::string(env_var));
+  std::optional<std::string> from_environment;
+  if (!env_var.empty() && cache == nullptr) from_environment = get_env(std::string(env_var));
+  const std::optional<std::string>& search_path =
+      env_var.empty() || cache == nullptr ? from_environment : cache->search_path(std::string(env_var));
   LookupResult result;
   const auto candidates = candidate_paths(file_name, search_path, default_ext);
   for (const auto& candidate : candidates) {

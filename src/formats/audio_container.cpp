@@ -221,11 +221,11 @@ bool has_audio_extension(std::string_view name) {
   static constexpr std::array<std::string_view, 18> kExtensions = {
       "WAV", "WAVE", "AIF", "AIFF", "AIFC", "FLAC", "OGG", "OGA", "OPUS",
       "MP3", "M4A",  "MP4", "CAF", "AU",   "SND",  "W64",  "RF64", "BWF"};
-  const auto slash = name.find_last_of("/\\");
-  if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
   const auto dot = name.rfind('.');
   if (dot == std::string_view::npos) return false;
   const std::string_view extension = name.substr(dot + 1);
+  // A dot in a folder's name is no extension.
+  if (extension.find_first_of("/\\") != std::string_view::npos) return false;
   return std::any_of(kExtensions.begin(), kExtensions.end(), [&](std::string_view known) {
     return known.size() == extension.size() &&
            std::equal(known.begin(), known.end(), extension.begin(), [](char a, char b) {

@@ -36,17 +36,23 @@ std::string strip_colors(std::string_view text) {
   out.reserve(text.size());
   std::size_t i = 0;
   while (i < text.size()) {
-    bool matched = false;
-    for (const auto escape : kColorEscapes) {
-      if (text.substr(i, escape.size()) == escape) {
-        i += escape.size();
-        matched = true;
-        break;
-      }
+    const auto escape_at = text.find('\033', i);
+    out.append(text.substr(i, escape_at - i));
+    if (escape_at == std::string_view::npos) break;
+    i = escape_at;
+    const auto known = std::find_if(kColorEscapes.begin(), kColorEscapes.end(),
+                                    [&](std::string_view escape) { return text.substr(i, escape.size()) == escape; });
+    if (known != kColorEscapes.end()) {
+      i += known->size();
+    } else {
+      out.push_back(text[i++]);
     }
-    if (!matched) out.push_back(text[i++]);
   }
   return out;
+}
+
+bool is_ascii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 }  // namespace
@@ -124,16 +130,28 @@ std::string with_reset(std::string_view text) {
 }  // namespace
 
 void Console::text(std::string_view utf8) {
-  std::string shown = options_.color ? std::string(utf8) : strip_colors(utf8);
-  if (options_.color && options_.charset == Charset::Utf8) shown = with_reset(shown);
-  if (options_.charset == Charset::Utf8) {
+  // Most texts carry no escape, and names and numbers are plain ASCII:
+  // those go out as they are, without a copy.
+  std::string scratch;
+  std::string_view shown = utf8;
+  if (utf8.find('\033') != std::string_view::npos && (!options_.color || options_.charset == Charset::Utf8)) {
+    scratch = options_.color ? with_reset(utf8) : strip_colors(utf8);
+    shown = scratch;
+  }
+  if (options_.charset == Charset::Utf8 || is_ascii(shown)) {
     pending_ += shown;
   } else {
-    pending_ += shift_jis_of(shown);
+    pending_ += shift_jis_of(std::string(shown));
   }
-  const std::string out = std::exchange(pending_, {});
-  const std::vector<ByteRange> names = std::exchange(pending_names_, {});
-  emit(out, names);
+  // Whatever emit() does, the next text starts afresh.
+  struct Reset {
+    Console& console;
+    ~Reset() {
+      console.pending_.clear();
+      console.pending_names_.clear();
+    }
+  } reset{*this};
+  emit(pending_, pending_names_);
 }
 
 const std::string& Console::shift_jis_of(const std::string& utf8) {

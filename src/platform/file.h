@@ -70,6 +70,8 @@ class DirectoryCache {
   // Whether `path` or a folder above it was found missing.
   bool known_missing(std::string_view path) const;
   void note_missing(const std::string& path) { missing_.insert(path); }
+  // The search path in the environment variable `name`, read once a run.
+  const std::optional<std::string>& search_path(const std::string& name);
 
  private:
   struct Hash {
@@ -82,6 +84,7 @@ class DirectoryCache {
   Listing& listing(const std::string& dir);
   std::unordered_map<std::string, Listing> listings_;
   std::unordered_set<std::string, Hash, std::equal_to<>> missing_;
+  std::unordered_map<std::string, std::optional<std::string>> search_paths_;
 };
 
 class File {

@@ -1,9 +1,16 @@
 // The parts of File and its helpers that are the same on every system.
 #include "platform/file.h"
+#include "platform/env.h"
 
 #include <utility>
 
 namespace korvex {
+
+const std::optional<std::string>& DirectoryCache::search_path(const std::string& name) {
+  auto it = search_paths_.find(name);
+  if (it == search_paths_.end()) it = search_paths_.emplace(name, get_env(name)).first;
+  return it->second;
+}
 
 bool DirectoryCache::known_missing(std::string_view path) const {
   if (missing_.empty()) return false;

@@ -48,12 +48,18 @@ std::string join(const std::string& dir, std::string_view name) {
   return dir + "/" + std::string(name);
 }
 
+// Calls `visit` with the name of each entry of `dir`, in the folder's order.
+template <typename Visit>
+void for_each_entry(const std::string& dir, Visit visit) {
+  DIR* handle = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (handle == nullptr) return;
+  while (const dirent* entry = ::readdir(handle)) visit(std::string_view(entry->d_name));
+  ::closedir(handle);
+}
+
 std::vector<std::string> sorted_listing(const std::string& dir) {
   std::vector<std::string> names;
-  DIR* handle = ::opendir(dir.empty() ? "." : dir.c_str());
-  if (handle == nullptr) return names;
-  while (const dirent* entry = ::readdir(handle)) names.emplace_back(entry->d_name);
-  ::closedir(handle);
+  for_each_entry(dir, [&](std::string_view name) { names.emplace_back(name); });
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -157,11 +163,10 @@ DirectoryCache::Listing& DirectoryCache::listing(const std::string& dir) {
   auto it = listings_.find(dir);
   if (it == listings_.end()) {
     Listing listing;
-    // Sorted, so the first entry of each folded name is the first in byte order.
-    for (auto& entry : sorted_listing(dir)) {
+    for_each_entry(dir, [&](std::string_view entry) {
       Variants& variants = listing[folded(entry)];
-      if (variants.count++ == 0) variants.first = std::move(entry);
-    }
+      if (variants.count++ == 0 || entry < variants.first) variants.first = entry;
+    });
     it = listings_.emplace(dir, std::move(listing)).first;
   }
   return it->second;
