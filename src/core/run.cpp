@@ -10,18 +10,17 @@ struct KeptBuffer {
   std::size_t size;
 };
 
-// Buffers of ended runs, for the next run of the process.
+// Buffers of ended runs, for the next run of the process. The pool lives
+// as long as the process: what it holds at the end goes back to the system
+// with the rest of the process's memory, without a call per buffer.
 struct BufferPool {
   static constexpr std::size_t kKept = 4;
   std::mutex lock;
   std::vector<KeptBuffer> kept;
-  ~BufferPool() {
-    for (const KeptBuffer& buffer : kept) ::operator delete(buffer.data, std::align_val_t{CopyBuffer::kAlignment});
-  }
 };
 
 BufferPool& pool() {
-  static BufferPool p;
+  static BufferPool& p = *new BufferPool;
   return p;
 }
 
