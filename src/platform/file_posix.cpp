@@ -284,7 +284,9 @@ bool File::has_room(std::uint64_t size) const {
   if (size == 0) return true;
   struct statvfs fs {};
   if (::fstatvfs(fd(), &fs) != 0 || fs.f_frsize == 0) return true;
-  const std::uint64_t free_blocks = geteuid() == 0 ? fs.f_bfree : fs.f_bavail;
+  // The blocks kept for the superuser count when the run is the superuser.
+  static const bool superuser = ::geteuid() == 0;
+  const std::uint64_t free_blocks = superuser ? fs.f_bfree : fs.f_bavail;
   return free_blocks > 0 && free_blocks >= (size + fs.f_frsize - 1) / fs.f_frsize;
 }
 
