@@ -134,17 +134,29 @@ Round measure(const fs::path& dir, const Job& job, bool outputs_present, int rou
   run(dir, job.korvex_args);
   run(dir, job.limit_args);
   run(dir, job.plain_args, plain_out);
+  // Each run leaves work to the file system (data to write back, blocks to
+  // free) that the next run meets; the order turns each round, so that each
+  // of the three follows each of the others equally often.
   for (int i = 0; i < rounds; ++i) {
-    if (!outputs_present) remove_outputs(dir, job.korvex_outputs);
-    const Sample ks = run(dir, job.korvex_args);
-    if (!outputs_present) remove_outputs(dir, job.limit_outputs);
-    const Sample ls = run(dir, job.limit_args);
-    if (!outputs_present) remove_outputs(dir, job.plain_outputs);
-    const Sample ps = run(dir, job.plain_args, plain_out);
-    k.push_back(ks.ms);
-    l.push_back(ls.ms);
-    p.push_back(ps.ms);
-    rss = std::max(rss, ks.max_rss_kib);
+    for (int turn = 0; turn < 3; ++turn) {
+      switch ((i + turn) % 3) {
+        case 0: {
+          if (!outputs_present) remove_outputs(dir, job.korvex_outputs);
+          const Sample ks = run(dir, job.korvex_args);
+          k.push_back(ks.ms);
+          rss = std::max(rss, ks.max_rss_kib);
+          break;
+        }
+        case 1:
+          if (!outputs_present) remove_outputs(dir, job.limit_outputs);
+          l.push_back(run(dir, job.limit_args).ms);
+          break;
+        default:
+          if (!outputs_present) remove_outputs(dir, job.plain_outputs);
+          p.push_back(run(dir, job.plain_args, plain_out).ms);
+          break;
+      }
+    }
   }
   return {median(k), median(l), median(p), rss};
 }
@@ -235,11 +247,20 @@ int main(int argc, char** argv) {
   std::string fpd;
   for (int i = 0; i < 1000; ++i) fpd += "missing" + std::to_string(i) + ";";
   fpd += "far";
+  // I and cat in turns, each first every other round; the search-path link
+  // afterwards, so that its output is not what they follow.
   for (int i = 0; i < rounds; ++i) {
-    const Sample s = run(dir, {korvex, "I", "BANK"});
-    info.push_back(s.ms);
-    info_rss = std::max(info_rss, s.max_rss_kib);
-    cat.push_back(run(dir, {"/bin/cat", "BANK.PZI"}).ms);
+    for (int turn = 0; turn < 2; ++turn) {
+      if ((i + turn) % 2 == 0) {
+        const Sample s = run(dir, {korvex, "I", "BANK"});
+        info.push_back(s.ms);
+        info_rss = std::max(info_rss, s.max_rss_kib);
+      } else {
+        cat.push_back(run(dir, {"/bin/cat", "BANK.PZI"}).ms);
+      }
+    }
+  }
+  for (int i = 0; i < rounds; ++i) {
     const Sample l = run(dir, {korvex, "L", "OUT"}, "/dev/null", {{"FPD", fpd}});
     search.push_back(l.ms);
     search_rss = std::max(search_rss, l.max_rss_kib);

@@ -6,11 +6,11 @@
 # with KORVEX_BENCH_LARGE=1), with the outputs absent and present, and writes
 # the tables to docs/benchmarks.md. The scratch data live in build/benchwork/
 # and are removed afterwards.
-#   scripts/bench.sh [ROUNDS]     (default 7; medians of rounds)
+#   scripts/bench.sh [ROUNDS]     (default 15; medians of rounds)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
-pairs=${1:-7}
+pairs=${1:-15}
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j "$(nproc 2>/dev/null || echo 2)" --target korvex korvex_bench korvex_limit >/dev/null
 table=$(build/korvex_bench build/korvex build/korvex_limit build/benchwork "$pairs")
@@ -24,7 +24,7 @@ table=$(build/korvex_bench build/korvex build/korvex_limit build/benchwork "$pai
   echo "temporary and renamed; the same data bytes) and against the plain tool that moves the same bytes"
   echo "through as many files (\`cat\` of the samples into one file for L, \`split -n\` of the bank for U, UF"
   echo "and UW, \`cat\` of the bank for C and CZ), in two states: its outputs absent, and its outputs present"
-  echo "from an earlier run. The three runs of a round follow each other; every figure is the median of the rounds."
+  echo "from an earlier run. The three runs of a round follow each other, in an order that turns from round to round; every figure is the median of the rounds."
   echo "Peak resident memory is KORVEX's maximum RSS (getrusage)."
   echo
   echo "$table"
