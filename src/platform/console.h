@@ -100,9 +100,10 @@ class Console {
 struct ConsoleWriteFailed {};
 
 // The process's standard output.
-// On POSIX systems the texts are held back while standard output is a
-// regular file or a device (nobody watches them appear there) and written
-// in one go at a flush; a terminal or a pipe gets each text at once.
+// The texts are held back while standard output is a regular file or a
+// device other than a console (nobody watches them appear there) and
+// written in one go at a flush; a terminal, a console window or a pipe gets
+// each text at once.
 class StdoutConsole final : public Console {
  public:
   explicit StdoutConsole(ConsoleOptions options, bool closed = false);
@@ -112,6 +113,8 @@ class StdoutConsole final : public Console {
   void emit(std::string_view encoded, std::span<const ByteRange> names) override;
 
  private:
+  // Held texts go out once they reach this size, whatever comes next.
+  static constexpr std::size_t kHeldBytes = 64 * 1024;
   bool closed_;  // standard output was closed when the run began
   bool hold_ = false;
   std::string held_;

@@ -42,7 +42,7 @@ void StdoutConsole::emit(std::string_view encoded, std::span<const ByteRange>) {
   if (closed_) throw ConsoleWriteFailed{};
   if (!hold_) return write_all(encoded);
   held_.append(encoded);
-  if (held_.size() >= 65536) flush();
+  if (held_.size() >= kHeldBytes) flush();
 }
 
 void StdoutConsole::flush() {

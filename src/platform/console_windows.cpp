@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <string>
+#include <utility>
 
 #include "platform/characters.h"
 #include "platform/console.h"
@@ -66,13 +67,41 @@ bool stdout_is_terminal() {
 
 bool stdout_shows_characters() { return stdout_is_terminal(); }
 
-StdoutConsole::StdoutConsole(ConsoleOptions options, bool closed) : Console(options), closed_(closed) {}
+namespace {
 
-// Every text goes out at once.
-void StdoutConsole::flush() {}
+void write_file(HANDLE out, std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    DWORD put = 0;
+    if (!WriteFile(out, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &put, nullptr) || put == 0) {
+      throw ConsoleWriteFailed{};
+    }
+    done += put;
+  }
+}
+
+}  // namespace
+
+StdoutConsole::StdoutConsole(ConsoleOptions options, bool closed) : Console(options), closed_(closed) {
+  const HANDLE out = standard_output();
+  DWORD mode = 0;
+  const DWORD type = GetFileType(out);
+  hold_ = !closed && !GetConsoleMode(out, &mode) && (type == FILE_TYPE_DISK || type == FILE_TYPE_CHAR);
+}
+
+void StdoutConsole::flush() {
+  if (held_.empty()) return;
+  const std::string out = std::exchange(held_, {});
+  write_file(standard_output(), out);
+}
 
 void StdoutConsole::emit(std::string_view encoded, std::span<const ByteRange> names) {
   if (closed_) throw ConsoleWriteFailed{};
+  if (hold_) {
+    held_.append(encoded);
+    if (held_.size() >= kHeldBytes) flush();
+    return;
+  }
   const HANDLE out = standard_output();
   DWORD mode = 0;
   if (GetConsoleMode(out, &mode)) {
@@ -97,14 +126,7 @@ void StdoutConsole::emit(std::string_view encoded, std::span<const ByteRange> na
     }
     return write_with_attributes(out, text);
   }
-  std::size_t done = 0;
-  while (done < encoded.size()) {
-    DWORD put = 0;
-    if (!WriteFile(out, encoded.data() + done, static_cast<DWORD>(encoded.size() - done), &put, nullptr) || put == 0) {
-      throw ConsoleWriteFailed{};
-    }
-    done += put;
-  }
+  write_file(out, encoded);
 }
 
 }  // namespace korvex
