@@ -10,15 +10,38 @@
 namespace korvex {
 namespace {
 
-// Copies `from` to `to` (of the same size, not overlapping), each byte's
-// top bit turned.
-KORVEX_WIDE_VECTORS void copy_flipped(std::uint8_t* __restrict to, const std::uint8_t* __restrict from, std::size_t n) {
+// The loops, written once; each of their callers below is built for its
+// own processor, and the compiler vectorises them to its widest steps.
+inline void copy_flipped_loop(std::uint8_t* __restrict to, const std::uint8_t* __restrict from, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) to[i] = flip_sign(from[i]);
 }
 
-// The same in place.
-KORVEX_WIDE_VECTORS void flip_in_place(std::uint8_t* data, std::size_t n) {
+inline void flip_in_place_loop(std::uint8_t* data, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) data[i] = flip_sign(data[i]);
+}
+
+KORVEX_AVX2 void copy_flipped_avx2(std::uint8_t* __restrict to, const std::uint8_t* __restrict from, std::size_t n) {
+  copy_flipped_loop(to, from, n);
+}
+
+KORVEX_AVX2 void flip_in_place_avx2(std::uint8_t* data, std::size_t n) { flip_in_place_loop(data, n); }
+
+bool use_avx2() {
+  static const bool avx2 = processor_runs_avx2();
+  return avx2;
+}
+
+// Copies `from` to `to` (of the same size, not overlapping), each byte's
+// top bit turned.
+void copy_flipped(std::uint8_t* __restrict to, const std::uint8_t* __restrict from, std::size_t n) {
+  if (use_avx2()) return copy_flipped_avx2(to, from, n);
+  copy_flipped_loop(to, from, n);
+}
+
+// The same in place.
+void flip_in_place(std::uint8_t* data, std::size_t n) {
+  if (use_avx2()) return flip_in_place_avx2(data, n);
+  flip_in_place_loop(data, n);
 }
 
 }  // namespace
