@@ -11,7 +11,11 @@
 
 namespace korvex {
 
-bool stdout_is_terminal() { return ::isatty(STDOUT_FILENO) == 1; }
+// Asked once a process: standard output stays what it was at start.
+bool stdout_is_terminal() {
+  static const bool terminal = ::isatty(STDOUT_FILENO) == 1;
+  return terminal;
+}
 
 // A terminal shows the bytes it is given in its own charset.
 bool stdout_shows_characters() { return false; }
@@ -32,7 +36,7 @@ void write_all(std::string_view bytes) {
 
 StdoutConsole::StdoutConsole(ConsoleOptions options, bool closed) : Console(options), closed_(closed) {
   struct stat st {};
-  hold_ = !closed && ::isatty(STDOUT_FILENO) != 1 && ::fstat(STDOUT_FILENO, &st) == 0 &&
+  hold_ = !closed && !stdout_is_terminal() && ::fstat(STDOUT_FILENO, &st) == 0 &&
           (S_ISREG(st.st_mode) || S_ISCHR(st.st_mode));
 }
 
