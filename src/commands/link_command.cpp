@@ -182,15 +182,7 @@ class Linker {
                       linked.signature,
                       linked.signature_at_end,
                       linked.audio};
-    const bool flip = linked.form == PcmForm::PN;
-    // Bytes that lie in the file as they are go straight into the bank's
-    // stage; decoded audio passes through the copy buffer.
-    if (const auto offset = linked.reader->pcm_offset()) {
-      if (!bank.put_from(linked.file, *offset, linked.size, flip)) fatal_error(ERR_READ, Detail::file(linked.display_name));
-    } else {
-      linked.reader->stream_pcm(sample, linked.size, run_.buffers.copy_buffer,
-                                [&](std::span<std::uint8_t> data) { bank.put(data, flip); });
-    }
+    linked.reader->append_pcm(sample, linked.size, linked.form == PcmForm::PN, run_.buffers.copy_buffer, bank);
     linked.file.close();
   }
 

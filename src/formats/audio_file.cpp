@@ -360,8 +360,9 @@ class AudioReader final : public SampleReader {
 
   bool takes_list_form() const override { return false; }
 
-  void stream_pcm(SampleFile& sample, std::uint32_t size, std::span<std::uint8_t> buffer,
-                  const PcmSink& sink) const override {
+  void append_pcm(SampleFile& sample, std::uint32_t size, bool flip, std::span<std::uint8_t> buffer,
+                  BlockWriter& out) const override {
+    const PcmSink sink = [&](std::span<std::uint8_t> data) { out.put(data, flip); };
     const AudioProcessing& processing = sample.audio.processing;
     Shape shape;
     if (processing.normalize || processing.trim) shape = shape_of(sample, buffer);

@@ -33,13 +33,9 @@ class FpvReader final : public SampleReader {
     return tone;
   }
 
-  std::optional<std::uint64_t> pcm_offset() const override { return kFpvHeaderBytes; }
-
-  void stream_pcm(SampleFile& sample, std::uint32_t size, std::span<std::uint8_t> buffer,
-                  const PcmSink& sink) const override {
-    if (!read_pcm(sample.file, kFpvHeaderBytes, size, buffer, sink)) {
-      fatal_error(ERR_READ, Detail::file(sample.name));
-    }
+  void append_pcm(SampleFile& sample, std::uint32_t size, bool flip, std::span<std::uint8_t>,
+                  BlockWriter& out) const override {
+    append_stored_pcm(sample, kFpvHeaderBytes, size, flip, out);
   }
 };
 

@@ -23,13 +23,9 @@ class RawReader final : public SampleReader {
     return tone;
   }
 
-  std::optional<std::uint64_t> pcm_offset() const override { return 0; }
-
-  void stream_pcm(SampleFile& sample, std::uint32_t size, std::span<std::uint8_t> buffer,
-                  const PcmSink& sink) const override {
-    if (!read_pcm(sample.file, 0, size, buffer, sink)) {
-      fatal_error(ERR_READ, Detail::file(sample.name));
-    }
+  void append_pcm(SampleFile& sample, std::uint32_t size, bool flip, std::span<std::uint8_t>,
+                  BlockWriter& out) const override {
+    append_stored_pcm(sample, 0, size, flip, out);
   }
 };
 

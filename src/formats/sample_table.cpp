@@ -73,6 +73,10 @@ const SampleWriter& sample_writer(char letter) {
   return pc8_writer();
 }
 
+void append_stored_pcm(SampleFile& sample, std::uint64_t offset, std::uint32_t size, bool flip, BlockWriter& out) {
+  if (!out.put_from(sample.file, offset, size, flip)) fatal_error(ERR_READ, Detail::file(sample.name));
+}
+
 void put_tone(BlockWriter& writer, const PcmSource& pcm, bool flip) {
   if (!writer.put_from(pcm.file, pcm.offset, pcm.size, flip)) fatal_error(ERR_READ, Detail::file(pcm.file.label()));
 }

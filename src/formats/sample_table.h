@@ -55,22 +55,25 @@ class SampleReader {
   virtual ~SampleReader() = default;
   virtual bool recognises(const SampleFile& sample) const = 0;
   // The tone as the file describes it: top, size, loops, rate and the
-  // convention of the bytes that stream_pcm hands over. `list_kind` is 1
+  // convention of the bytes that append_pcm reads. `list_kind` is 1
   // for an .LZI list, 0 for an .LFI list.
   virtual ToneEntry read_tone(SampleFile& sample, std::uint8_t list_kind, std::span<std::uint8_t> buffer,
                               Console& console) const = 0;
   // Whether the list's PCM form applies: decoded audio is in the bank's
   // convention whatever the list says.
   virtual bool takes_list_form() const { return true; }
-  // Where the PCM bytes lie in the file as they are, when they do (a raw
-  // sample, an .FPV file): they can then be read straight into an output.
-  virtual std::optional<std::uint64_t> pcm_offset() const { return std::nullopt; }
-  // Hands exactly `size` PCM bytes, as they lie in the file, to `sink` in
-  // chunks of `buffer`. A file that has fewer now ends with ERR_READ (or
-  // ERR_AUDIO for audio) naming it.
-  virtual void stream_pcm(SampleFile& sample, std::uint32_t size, std::span<std::uint8_t> buffer,
-                          const PcmSink& sink) const = 0;
+  // Appends exactly `size` PCM bytes of the sample to `out`, turned to the
+  // other convention when `flip`. Bytes that lie in the file as they are
+  // (a raw sample, an .FPV file) are read straight into the output's stage;
+  // decoded audio passes through `buffer`. A file that has fewer now ends
+  // with ERR_READ (or ERR_AUDIO for audio) naming it.
+  virtual void append_pcm(SampleFile& sample, std::uint32_t size, bool flip, std::span<std::uint8_t> buffer,
+                          BlockWriter& out) const = 0;
 };
+
+// append_pcm for a sample whose `size` PCM bytes lie in the file from
+// `offset` on.
+void append_stored_pcm(SampleFile& sample, std::uint64_t offset, std::uint32_t size, bool flip, BlockWriter& out);
 
 // The first reader that recognises the sample; raw samples take every file
 // but an empty one (by the signature test), which ends with ERR_READ.

@@ -17,6 +17,7 @@
 #include "lists/definition_file.h"
 #include "platform/console.h"
 #include "platform/file.h"
+#include "platform/output_file.h"
 
 namespace {
 
@@ -72,7 +73,11 @@ void sample(std::string_view bytes, Console& console) {
       SampleFile sample = open_sample(*file, "SAMPLE", head);
       const SampleReader& reader = sample_reader(sample);
       const ToneEntry tone = reader.read_tone(sample, kind, buffer, console);
-      reader.stream_pcm(sample, tone.size, buffer, [](std::span<std::uint8_t>) {});
+      auto out = OutputFile::create((fuzz::scratch_dir() / "PCM").string());
+      std::vector<std::uint8_t> stage(kPageBytes);
+      BlockWriter writer(out->file(), stage);
+      reader.append_pcm(sample, tone.size, tone.form == PcmForm::PN, buffer, writer);
+      writer.finish();
     } catch (const FatalError&) {
     }
   }

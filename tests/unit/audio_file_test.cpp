@@ -8,6 +8,7 @@
 
 #include "formats/audio_container.h"
 #include "platform/console.h"
+#include "support/appended_pcm.h"
 #include "support/audio.h"
 #include "support/byte_file.h"
 #include "support/fatal.h"
@@ -34,8 +35,9 @@ std::optional<Decoded> decode(const std::string& bytes) {
   StringConsole console;
   std::vector<std::uint8_t> buffer(4);  // several chunks even for short files
   Decoded out{"", reader.read_tone(sample, 0, buffer, console)};
-  reader.stream_pcm(sample, out.tone.size, buffer,
-                    [&](std::span<std::uint8_t> d) { out.pcm.append(d.begin(), d.end()); });
+  const auto appended = test::appended_pcm(reader, sample, out.tone.size, buffer);
+  if (appended.error) throw *appended.error;
+  out.pcm = appended.bytes;
   EXPECT_EQ(out.tone.size, out.pcm.size());
   EXPECT_EQ(console.output(), "");
   return out;
