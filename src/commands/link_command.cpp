@@ -19,6 +19,7 @@
 #include "lists/lfi_list.h"
 #include "lists/lzi_list.h"
 #include "platform/file.h"
+#include "platform/process.h"
 
 namespace korvex {
 namespace {
@@ -41,6 +42,10 @@ struct Overrides {
   TextAfterNumbers text_after{};
 };
 
+// Descriptors a link holds besides its samples: the standard three, the
+// list, the bank and its temporary, folders being read, libraries loading.
+constexpr std::size_t kFilesBesideSamples = 32;
+
 // The warnings of the first pass, shown once its line of dots is done.
 struct Remark {
   std::string message;
@@ -49,12 +54,15 @@ struct Remark {
 
 // What the first pass learnt of one sample, by list position. The file
 // stays open from the first pass to the second (128 at most), so that it is
-// looked up and opened once; the second pass still copies exactly the size
-// the first measured.
+// looked up and opened once, unless the process may not hold that many
+// files open; the second pass then opens it again, and takes it only if it
+// is still the same file. Either way the second pass copies exactly the
+// size the first measured.
 struct LinkedSample {
   std::string name;          // as written in the list
   std::string display_name;  // as the link line shows it
-  File file;
+  std::optional<File> file;  // nullopt between the passes when not kept open
+  FileId id;
   const SampleReader* reader = nullptr;
   std::uint32_t size = 0;
   PcmForm form = PcmForm::PN;
@@ -71,7 +79,10 @@ class Linker {
  public:
   // Room for every slot at once: the samples never move while the first
   // pass grows the table.
-  Linker(Run& run, std::uint8_t list_kind) : run_(run), list_kind_(list_kind) { samples_.reserve(kToneCount); }
+  Linker(Run& run, std::uint8_t list_kind)
+      : run_(run), list_kind_(list_kind), keep_open_(can_hold_open_files(kToneCount + kFilesBesideSamples)) {
+    samples_.reserve(kToneCount);
+  }
 
   std::size_t count() const { return samples_.size(); }
 
@@ -104,7 +115,9 @@ class Linker {
     if (data_offset_ + entry.top > 0xFFFFFFFF) fatal_error(ERR_READ, Detail::file(sample_name));
     entry.top += static_cast<std::uint32_t>(data_offset_);
     bank_.slots[slot] = entry;
-    samples_.push_back(LinkedSample{sample_name, lookup.display_name, std::move(*lookup.file), &reader, entry.size,
+    const FileId id = lookup.file->id();
+    if (!keep_open_) lookup.file.reset();
+    samples_.push_back(LinkedSample{sample_name, lookup.display_name, std::move(lookup.file), id, &reader, entry.size,
                                     entry.form, sample.audio, sample.length, head, sample.head.size(),
                                     sample.signature, sample.signature_at_end});
     data_offset_ += entry.size;
@@ -174,8 +187,16 @@ class Linker {
   void append_sample(BlockWriter& bank, LinkedSample& linked) {
     run_.console.field12(linked.display_name);
     run_.console.text(msg::kLinking);
-    linked.file.set_label(linked.display_name);
-    SampleFile sample{linked.file,
+    if (!linked.file) {
+      auto lookup = open_with_search(linked.name, "FPD", ".FPV", &run_.directories);
+      if (!lookup.file) fatal_error(ERR_OPEN, Detail::file(linked.display_name));
+      // The data are copied as the first pass read the file; another file
+      // put in its place meanwhile cannot give them.
+      if (lookup.file->id() != linked.id) fatal_error(ERR_READ, Detail::file(linked.display_name));
+      linked.file = std::move(lookup.file);
+    }
+    linked.file->set_label(linked.display_name);
+    SampleFile sample{*linked.file,
                       linked.display_name,
                       linked.length,
                       std::span(linked.head).first(linked.head_size),
@@ -183,7 +204,7 @@ class Linker {
                       linked.signature_at_end,
                       linked.audio};
     linked.reader->append_pcm(sample, linked.size, linked.form == PcmForm::PN, run_.buffers.copy_buffer, bank);
-    linked.file.close();
+    linked.file.reset();
   }
 
   Run& run_;
@@ -192,6 +213,7 @@ class Linker {
   std::uint64_t data_offset_ = 0;
   std::vector<LinkedSample> samples_;
   std::vector<Remark> remarks_;
+  bool keep_open_;
 };
 
 std::string link_lfi_list(FileReader& list, Linker& linker, Run& run) {

@@ -1,6 +1,7 @@
-// The process's own arguments.
+// The process's own arguments and limits.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -10,5 +11,9 @@ namespace korvex {
 // gives them on POSIX, in UTF-8 on Windows (taken from its wide command
 // line, so that no name is lost to the code page).
 std::vector<std::string> command_line_arguments(int argc, char** argv);
+
+// Whether the process may hold `count` files open at once (the descriptor
+// limit of POSIX systems; Windows sets none that low).
+bool can_hold_open_files(std::size_t count);
 
 }  // namespace korvex

@@ -39,4 +39,7 @@ std::vector<std::string> command_line_arguments(int argc, char** argv) {
   return arguments;
 }
 
+// Handles have no limit a link could reach.
+bool can_hold_open_files(std::size_t) { return true; }
+
 }  // namespace korvex

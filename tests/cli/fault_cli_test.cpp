@@ -160,5 +160,28 @@ TEST(Faults, FifoIsRefusedWithoutWaiting) {
   expect_console(r, banner() + "ＰＺＩヘッダー作成中." + error_line("ファイルオープンができません。", "F.PZI"), 1);
 }
 
+// Under a descriptor limit too tight to keep a full bank's samples open
+// from the first pass to the second, each is opened again: the same bank,
+// the same console.
+TEST(Faults, AFullBankLinksUnderALowDescriptorLimit) {
+  Sandbox box;
+  std::string list = "#FULL\n";
+  for (int i = 0; i < 128; ++i) {
+    std::string name = std::to_string(i);
+    name.insert(name.begin(), 'S');
+    name += ".PC8";
+    box.write(name, tone_bytes(40 + i, i));
+    list += "#" + name + "\n";
+  }
+  box.write("FULL.LFI", list);
+  const auto unlimited = box.run({"L", "FULL"});
+  ASSERT_EQ(unlimited.status, 0) << unlimited.out;
+  const std::string bank = box.read("FULL.PZI");
+  const auto tight = box.run_shell("ulimit -n 40 && \"$KORVEX\" L FULL", {}, {"FULL.PZI"});
+  EXPECT_EQ(tight.status, 0);
+  EXPECT_EQ(tight.out, unlimited.out);
+  EXPECT_EQ(box.read("FULL.PZI"), bank);
+}
+
 }  // namespace
 }  // namespace korvex::test
