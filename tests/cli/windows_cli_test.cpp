@@ -181,36 +181,41 @@ TEST(Windows, CtrlCRemovesTheTemporary) {
   SetConsoleCtrlHandler(nullptr, FALSE);
   SetConsoleCtrlHandler(swallow_ctrl_c, TRUE);
   int interrupted = 0;
-  for (const DWORD ms : {20, 60, 150}) {
-    std::wstring command = L"\"" + fs::path(KORVEX_BINARY).wstring() + L"\" L BIG";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    const std::wstring cwd = box.path().wstring();
-    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, cwd.c_str(), &startup,
-                               &process));
-    Sleep(ms);
-    // Ctrl-C to every process of the console; this test ignores it itself.
-    if (!GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) {
+  // The event must land after korvex has started under Wine and before a
+  // link this fast is done: the delays are tried again, in rounds, until a
+  // run has been stopped. Every run, stopped or not, leaves a whole bank.
+  for (int round = 0; round < 6 && interrupted == 0; ++round) {
+    for (const DWORD ms : {20, 40, 60, 90, 150}) {
+      std::wstring command = L"\"" + fs::path(KORVEX_BINARY).wstring() + L"\" L BIG";
+      STARTUPINFOW startup{};
+      startup.cb = sizeof startup;
+      PROCESS_INFORMATION process{};
+      const std::wstring cwd = box.path().wstring();
+      ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, cwd.c_str(), &startup,
+                                 &process));
+      Sleep(ms);
+      // Ctrl-C to every process of the console; this test ignores it itself.
+      if (!GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) {
+        WaitForSingleObject(process.hProcess, 60000);
+        CloseHandle(process.hProcess);
+        CloseHandle(process.hThread);
+        GTEST_SKIP() << "the console does not pass control events here: error " << GetLastError();
+      }
       WaitForSingleObject(process.hProcess, 60000);
       CloseHandle(process.hProcess);
       CloseHandle(process.hThread);
-      GTEST_SKIP() << "the console does not pass control events here: error " << GetLastError();
+      // The older bank, or the whole new one: never a part.
+      const std::string bank = box.read("BIG.PZI");
+      if (bank == older) {
+        ++interrupted;
+      } else {
+        EXPECT_EQ(bank.size(), 2336u + (32u << 20)) << ms;
+      }
+      for (const auto& [name, content] : box.files()) {
+        EXPECT_EQ(name.find(".korvex-partial-"), std::string::npos) << "left " << name;
+      }
+      box.write("BIG.PZI", older);
     }
-    WaitForSingleObject(process.hProcess, 60000);
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
-    // The older bank, or the whole new one: never a part.
-    const std::string bank = box.read("BIG.PZI");
-    if (bank == older) {
-      ++interrupted;
-    } else {
-      EXPECT_EQ(bank.size(), 2336u + (32u << 20)) << ms;
-    }
-    for (const auto& [name, content] : box.files()) {
-      EXPECT_EQ(name.find(".korvex-partial-"), std::string::npos) << "left " << name;
-    }
-    box.write("BIG.PZI", older);
   }
   EXPECT_GT(interrupted, 0) << "no run was stopped before it ended";
 }
