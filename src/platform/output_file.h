@@ -21,7 +21,10 @@ class OutputFile {
   // nullopt when the target names something other than a plain file (a
   // directory, a FIFO, a device) or no temporary can be made beside it. A
   // symlink as the target is replaced by the new file; what it points to is
-  // never written. An existing target's permission bits are kept.
+  // never written. An existing target's owner, group and permission bits
+  // are kept; where the process may not give the new file the older one's
+  // owner (or group), it drops set-user-ID (or set-group-ID and the group
+  // bits), so that no run makes a privileged file for someone else.
   static std::optional<OutputFile> create(std::string_view path, DirectoryCache* cache = nullptr);
 
   OutputFile(OutputFile&& other) noexcept;
@@ -58,6 +61,13 @@ class OutputFile {
   // What the commit gives the new file: the older one's permission bits
   // (POSIX) or attributes (Windows).
   std::optional<unsigned> mode_;
+  // The older file's owner and group (POSIX), which the new file takes
+  // where the process may give them.
+  struct Owner {
+    unsigned user = 0;
+    unsigned group = 0;
+  };
+  std::optional<Owner> owner_;
 };
 
 // Makes SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, SIGXCPU, SIGUSR1,

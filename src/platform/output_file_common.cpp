@@ -17,7 +17,8 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
       slot_(std::exchange(other.slot_, -1)),
       replaced_(other.replaced_),
       cache_(other.cache_),
-      mode_(other.mode_) {}
+      mode_(other.mode_),
+      owner_(other.owner_) {}
 
 OutputFile::~OutputFile() { discard(); }
 

@@ -60,10 +60,12 @@ std::optional<OutputFile> OutputFile::create(std::string_view path, DirectoryCac
     OutputFile out(std::move(*file), temporary, target, slot);
     out.cache_ = cache;
     if (exists) out.replaced_ = FileId{static_cast<std::uint64_t>(existing.st_dev), static_cast<std::uint64_t>(existing.st_ino)};
-    // The new file gets the older one's permission bits, set once the data
-    // are written: a write clears the set-user-ID and set-group-ID bits.
-    if (exists && S_ISREG(existing.st_mode) && (existing.st_mode & 07777) != (0666 & ~process_umask())) {
-      out.mode_ = existing.st_mode & 07777;
+    // The new file gets the older one's owner and permission bits, set once
+    // the data are written: a write clears the set-user-ID and set-group-ID
+    // bits.
+    if (exists && S_ISREG(existing.st_mode)) {
+      if ((existing.st_mode & 07777) != (0666 & ~process_umask())) out.mode_ = existing.st_mode & 07777;
+      out.owner_ = Owner{static_cast<unsigned>(existing.st_uid), static_cast<unsigned>(existing.st_gid)};
     }
     return out;
   }
@@ -77,7 +79,38 @@ void OutputFile::discard() {
   forget_temporary();
 }
 
+namespace {
+
+// Gives the new file the older one's owner and group where the process
+// may, and returns the permission bits it may then safely take: without the
+// older owner no set-user-ID, without the older group no set-group-ID and
+// only the group bits a new file gets.
+mode_t take_owner(int fd, uid_t user, gid_t group, mode_t mode) {
+  struct stat now {};
+  if (::fstat(fd, &now) != 0) return mode & ~(S_ISUID | S_ISGID);
+  bool same_user = now.st_uid == user;
+  bool same_group = now.st_gid == group;
+  if (!same_user || !same_group) {
+    if (::fchown(fd, user, group) == 0) {
+      same_user = same_group = true;
+    } else if (!same_group && ::fchown(fd, static_cast<uid_t>(-1), group) == 0) {
+      same_group = true;
+    }
+  }
+  if (!same_user) mode &= ~S_ISUID;
+  if (!same_group) mode = (mode & ~(S_ISGID | S_IRWXG)) | (0666 & ~process_umask() & S_IRWXG);
+  return mode;
+}
+
+}  // namespace
+
 bool OutputFile::commit(std::optional<File>* keep) {
+  if (owner_) {
+    const mode_t wanted = mode_ ? static_cast<mode_t>(*mode_) : (0666 & ~process_umask());
+    const mode_t safe = take_owner(file_.fd(), owner_->user, owner_->group, wanted);
+    if (safe != (0666 & ~process_umask())) mode_ = safe;
+    else mode_.reset();
+  }
   if (mode_ && ::fchmod(file_.fd(), *mode_) != 0) {
     discard();
     return false;

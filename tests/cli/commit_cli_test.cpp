@@ -125,6 +125,49 @@ TEST(Commit, SetUserIdBitSurvivesForItsOwner) {
   EXPECT_EQ(box.read("OUT.PZI"), pzi_bank({{0, {0, 100, NL, NL, 16540}}}, flipped(tone_bytes(100, 1))));
 }
 
+// A replaced file's owner stays its owner; where the run may not give the
+// new file that owner (or group), the set-user-ID (or set-group-ID) bit is
+// dropped, so no run makes a privileged file that someone else chose.
+TEST(Commit, ReplacedFileKeepsItsOwnerOrLosesItsPrivilege) {
+  if (::geteuid() != 0) GTEST_SKIP() << "running korvex as another user needs root";
+  if (::system("command -v setpriv >/dev/null 2>&1") != 0) GTEST_SKIP() << "no setpriv";
+  struct Case {
+    const char* what;
+    uid_t old_user;
+    gid_t old_group;
+    mode_t old_mode;
+    bool as_nobody;
+    uid_t new_user;
+    gid_t new_group;
+    mode_t new_mode;
+  };
+  const Case cases[] = {
+      {"root over nobody's 4755", 65534, 65534, 04755, false, 65534, 65534, 04755},
+      {"root over nobody's 0666", 65534, 65534, 0666, false, 65534, 65534, 0666},
+      {"root over nobody:root 2750", 65534, 0, 02750, false, 65534, 0, 02750},
+      {"nobody over nobody:root 2750", 65534, 0, 02750, true, 65534, 65534, 0740},
+      {"nobody over root's 4755", 0, 0, 04755, true, 65534, 65534, 0745},
+  };
+  for (const Case& c : cases) {
+    Sandbox box;
+    box.write("EVIL.PZI", pzi_bank({{0, {0, 100, NL, NL, 16540}}}, tone_bytes(100, 1)));
+    box.write("TEMP_000.PC8", "older");
+    const auto out = box.path() / "TEMP_000.PC8";
+    ASSERT_EQ(::chmod(box.path().c_str(), 0777), 0);
+    ASSERT_EQ(::chown(out.c_str(), c.old_user, c.old_group), 0);
+    ASSERT_EQ(::chmod(out.c_str(), c.old_mode), 0);
+    const std::string as = c.as_nobody ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    const auto r = box.run_shell("umask 022; " + as + "\"$KORVEX\" U EVIL >/dev/null; echo $?", {}, {"TEMP_000.PC8"});
+    EXPECT_EQ(r.out, "0\n") << c.what;
+    struct stat st {};
+    ASSERT_EQ(::stat(out.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, c.new_user) << c.what;
+    EXPECT_EQ(st.st_gid, c.new_group) << c.what;
+    EXPECT_EQ(st.st_mode & 07777, c.new_mode) << c.what << std::oct << " mode " << (st.st_mode & 07777);
+    EXPECT_EQ(box.read("TEMP_000.PC8"), flipped(tone_bytes(100, 1))) << c.what;
+  }
+}
+
 TEST(Commit, TwoUnlinksInOneFolderDoNotMistakeEachOthersFiles) {
   Sandbox box;
   std::map<int, Slot> slots;

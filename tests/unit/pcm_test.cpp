@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/output_file.h"
+#include "platform/processor.h"
 #include "support/byte_file.h"
 #include "support/fixtures.h"
 
@@ -30,6 +31,15 @@ TEST(FlipSign, Values) {
     }
   }
 }
+
+#if defined(__x86_64__) && !defined(_WIN32)
+// The flip takes the AVX2 loops exactly where the processor has AVX2, so
+// the tests above run them (and their tails) on such a machine.
+TEST(FlipSign, TakesAvx2WhereTheProcessorHasIt) {
+  __builtin_cpu_init();
+  EXPECT_EQ(processor_runs_avx2(), __builtin_cpu_supports("avx2") != 0);
+}
+#endif
 
 class CopyPcm : public ::testing::Test {
  protected:
