@@ -24,13 +24,7 @@ PathViews split_path_views(std::string_view path) {
     parts.drive = path.substr(0, 2);
     path.remove_prefix(2);
   }
-  auto separator = std::string_view::npos;
-  for (std::size_t i = path.size(); i > 0; --i) {
-    if (path[i - 1] == '\\' || path[i - 1] == '/') {
-      separator = i - 1;
-      break;
-    }
-  }
+  const auto separator = last_separator(path);
   std::string_view final_component = path;
   if (separator != std::string_view::npos) {
     parts.directory = path.substr(0, separator + 1);

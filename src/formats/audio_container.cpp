@@ -1,4 +1,5 @@
 #include "formats/audio_container.h"
+#include "platform/characters.h"
 
 #include <algorithm>
 #include <array>
@@ -225,7 +226,7 @@ bool has_audio_extension(std::string_view name) {
   if (dot == std::string_view::npos) return false;
   const std::string_view extension = name.substr(dot + 1);
   // A dot in a folder's name is no extension.
-  if (extension.find_first_of("/\\") != std::string_view::npos) return false;
+  if (next_separator(extension) != std::string_view::npos) return false;
   return std::any_of(kExtensions.begin(), kExtensions.end(), [&](std::string_view known) {
     return known.size() == extension.size() &&
            std::equal(known.begin(), known.end(), extension.begin(), [](char a, char b) {

@@ -130,6 +130,43 @@ std::size_t character_prefix(std::string_view bytes, std::size_t max_bytes) {
   return end;
 }
 
+namespace {
+
+std::size_t separator_from(std::string_view path, std::size_t from, bool sjis) {
+  for (std::size_t i = from; i < path.size(); ++i) {
+    const auto c = static_cast<unsigned char>(path[i]);
+    if (c == '\\' || c == '/') return i;
+    if (sjis && is_sjis_lead(c)) ++i;
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
+std::size_t next_separator(std::string_view path, std::size_t from) {
+  return separator_from(path, from, !is_valid_utf8(path));
+}
+
+std::size_t last_separator(std::string_view path) {
+  const bool sjis = !is_valid_utf8(path);
+  std::size_t last = std::string_view::npos;
+  for (std::size_t at = separator_from(path, 0, sjis); at != std::string_view::npos;
+       at = separator_from(path, at + 1, sjis)) {
+    last = at;
+  }
+  return last;
+}
+
+std::string with_separators(std::string_view path, char separator) {
+  const bool sjis = !is_valid_utf8(path);
+  std::string out(path);
+  for (std::size_t at = separator_from(path, 0, sjis); at != std::string_view::npos;
+       at = separator_from(path, at + 1, sjis)) {
+    out[at] = separator;
+  }
+  return out;
+}
+
 std::size_t display_columns(std::string_view utf8) {
   std::size_t columns = 0;
   for (std::size_t i = 0; i < utf8.size();) {

@@ -3,6 +3,7 @@
 // cuts it between characters, never inside one.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -19,20 +20,20 @@ char32_t utf8_code_point(std::string_view bytes, std::size_t i, std::size_t leng
 
 bool is_valid_utf8(std::string_view bytes);
 
-// Outside bytes as text for a UTF-8 document (a JSON listing, a page):
-// each UTF-8 character goes through `escape`, which appends it to `out`
-// (escaped as the document needs), and each byte that is no part of one
-// becomes U+FFFD.
+// A name's bytes as UTF-8 text, read as the console reads them: valid UTF-8
+// as it is, anything else as Shift-JIS (code page 932); only bytes that are
+// neither become U+FFFD.
+std::string utf8_of_name(std::string_view bytes);
+
+// Outside bytes (a name) as text for a UTF-8 document (a JSON listing, a
+// page): each character of utf8_of_name goes through `escape`, which
+// appends it to `out` escaped as the document needs.
 template <typename Escape>
 void append_as_utf8(std::string& out, std::string_view bytes, Escape escape) {
-  for (std::size_t i = 0; i < bytes.size();) {
-    const std::size_t n = utf8_length(bytes, i);
-    if (n == 0) {
-      out += "\xEF\xBF\xBD";
-      ++i;
-      continue;
-    }
-    escape(out, bytes.substr(i, n));
+  const std::string text = utf8_of_name(bytes);
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t n = std::max<std::size_t>(utf8_length(text, i), 1);
+    escape(out, std::string_view(text).substr(i, n));
     i += n;
   }
 }
@@ -63,6 +64,16 @@ class Utf16Decoder {
 // UTF-8, Shift-JIS characters otherwise (a lead byte 0x81-0x9F or 0xE0-0xFC
 // takes the byte after it along).
 std::size_t character_prefix(std::string_view bytes, std::size_t max_bytes);
+
+// Directory separators ('\\' and '/') in a name, read as DOS read it: in a
+// name that is not valid UTF-8, the byte after a Shift-JIS lead byte is
+// that character's second byte (ソ is 0x83 0x5C), never a separator.
+// The first separator at or after `from` (a character boundary), or npos.
+std::size_t next_separator(std::string_view path, std::size_t from = 0);
+// The last separator, or npos.
+std::size_t last_separator(std::string_view path);
+// `path` with each of its separators replaced by `separator`.
+std::string with_separators(std::string_view path, char separator);
 
 // The columns that UTF-8 text takes on a terminal: a wide or fullwidth East
 // Asian character counts two, any other one.

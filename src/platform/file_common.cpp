@@ -1,5 +1,6 @@
 // The parts of File and its helpers that are the same on every system.
 #include "platform/file.h"
+#include "platform/characters.h"
 #include "platform/env.h"
 
 #include <utility>
@@ -14,8 +15,8 @@ const std::optional<std::string>& DirectoryCache::search_path(const std::string&
 
 bool DirectoryCache::known_missing(std::string_view path) const {
   if (missing_.empty()) return false;
-  for (std::size_t end = path.find_first_of("/\\", 1); end != std::string_view::npos;
-       end = path.find_first_of("/\\", end + 1)) {
+  for (std::size_t end = next_separator(path, path.empty() ? 0 : 1); end != std::string_view::npos;
+       end = next_separator(path, end + 1)) {
     if (missing_.find(path.substr(0, end)) != missing_.end()) return true;
   }
   return missing_.find(path) != missing_.end();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/file.h"
+#include "platform/characters.h"
 #include "platform/memory_files.h"
 #include "platform/output_file.h"
 
@@ -36,11 +37,7 @@ Store& store() {
   return s;
 }
 
-std::string key_of(std::string_view path) {
-  std::string key(path);
-  std::replace(key.begin(), key.end(), '\\', '/');
-  return key;
-}
+std::string key_of(std::string_view path) { return with_separators(path, '/'); }
 
 char fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 

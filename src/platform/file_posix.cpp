@@ -1,4 +1,5 @@
 #include "platform/file.h"
+#include "platform/characters.h"
 #include "platform/posix_paths.h"
 
 #include <dirent.h>
@@ -15,11 +16,7 @@
 namespace korvex {
 namespace {
 
-std::string native_path(std::string_view dos_path) {
-  std::string path(dos_path);
-  std::replace(path.begin(), path.end(), '\\', '/');
-  return path;
-}
+std::string native_path(std::string_view dos_path) { return with_separators(dos_path, '/'); }
 
 bool exists(const std::string& path) {
   struct stat st {};

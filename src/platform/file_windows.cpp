@@ -38,7 +38,7 @@ std::optional<Facts> facts_of(HANDLE handle) {
 
 // The folder part of a path, up to its last separator.
 std::string_view folder_of(std::string_view path) {
-  const auto at = path.find_last_of("/\\");
+  const auto at = last_separator(path);
   return at == std::string_view::npos ? std::string_view() : path.substr(0, at);
 }
 

@@ -1,4 +1,5 @@
 #include "platform/in_flight.h"
+#include "platform/characters.h"
 
 #include <array>
 #include <atomic>
@@ -19,7 +20,7 @@ std::array<InFlight, 8> g_in_flight;
 }  // namespace
 
 std::string temporary_name(const std::string& target, unsigned attempt) {
-  const auto slash = target.find_last_of("/\\");
+  const auto slash = last_separator(target);
   const std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
   static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";

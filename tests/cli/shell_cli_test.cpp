@@ -129,5 +129,58 @@ TEST(Shell, DefinitionFileNamesAreWholeCharacters) {
   }
 }
 
+// ソ, 表, 能 and 十 end in the byte 0x5C, the backslash: DOS read it as the
+// character's second byte, never as a separator, and so does KORVEX, in list
+// lines, bank lines, typed names and search-path entries alike.
+TEST(Shell, ShiftJisSecondByteIsNoSeparator) {
+  const std::string so = sjis("ソ"), solo = sjis("ソロ"), ten = sjis("十");
+  Sandbox box;
+  const std::string kick = tone_bytes(100, 1), snare = tone_bytes(60, 2);
+  box.mkdir(sjis("表"));
+  box.write(sjis("表") + "/" + sjis("能.PC8"), kick);
+  box.write(so + ".PC8", snare);
+  box.write(ten + ".LFI", "#" + solo + "\r\n#" + so + ".PC8\r\n#" + sjis("能.PC8") + "\r\n");
+  // The environment reaches Windows as Unicode, and Linux as bytes.
+#ifdef _WIN32
+  const std::string folder = "表";
+#else
+  const std::string folder = sjis("表");
+#endif
+  const auto before = box.files();
+  const auto linked = box.run({"LA", ten}, {{"FPD", folder}}, {});
+  EXPECT_EQ(linked.status, 0) << linked.out;
+  EXPECT_EQ(box.read(solo + ".PZI"), pzi_bank({{0, {0, 60, NL, NL, 16540}}, {1, {60, 100, NL, NL, 16540}}},
+                                              flipped(snare) + flipped(kick)));
+  for (const std::string command : {"IZ", "IH", "CZ", "IA"}) {
+    const auto r = box.run({command, solo}, {}, {solo + ".LAI"});
+    EXPECT_EQ(r.status, 0) << command << r.out;
+    EXPECT_NE(r.out.find(solo + ".PZI    " + sjis("をオープンします。")), std::string::npos) << command;
+  }
+  EXPECT_EQ(box.added_since(before),
+            (std::set<std::string>{solo + ".PZI", solo + ".LAI", solo + ".LZI", solo + ".HTM", solo + ".P86"}));
+  const std::string lzi = box.read(solo + ".LZI");
+  EXPECT_EQ(lzi.substr(0, lzi.find('\r')), solo + ".PZI");
+  // The converted bank comes back under its name too, in another folder.
+  box.mkdir("back");
+  EXPECT_EQ(box.run({"C", "../" + solo}, {}, {}, "back").status, 0);
+  EXPECT_EQ(box.read("back/" + solo + ".PZI").substr(2336), box.read(solo + ".PZI").substr(2336));
+}
+
+// A Shift-JIS name reaches a UTF-8 document (the JSON listing, the page) as
+// the characters the console shows; only bytes that are neither UTF-8 nor
+// Shift-JIS become U+FFFD.
+TEST(Shell, ShiftJisNamesInUtf8Documents) {
+  Sandbox box;
+  for (const std::string& name : {sjis("ドラム"), std::string("\x83\x68\xFF")}) {
+    box.write(name + ".PZI", pzi_bank({{0, {0, 3, NL, NL, 8000}}}, "abc"));
+  }
+  const auto drum = box.run({"I", sjis("ドラム"), "--json"});
+  EXPECT_EQ(drum.out.substr(0, 24), "{\"bank\": \"ドラム.PZI\"");
+  const auto odd = box.run({"I", "\x83\x68\xFF", "--json"});
+  EXPECT_EQ(odd.out.substr(0, 21), "{\"bank\": \"ド\xEF\xBF\xBD.PZI\"");
+  ASSERT_EQ(box.run({"IH", sjis("ドラム")}, {}, {}).status, 0);
+  EXPECT_NE(box.read(sjis("ドラム") + ".HTM").find("<title>ドラム.PZI"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace korvex::test
