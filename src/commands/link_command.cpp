@@ -40,6 +40,7 @@ struct Overrides {
   // An .LFI rate field's whole number, which is cut to 16 bits.
   std::optional<std::uint32_t> rate_value;
   TextAfterNumbers text_after{};
+  NumberOverflows overflow{};
 };
 
 // Descriptors a link holds besides its samples: the standard three, the
@@ -59,6 +60,7 @@ struct Remark {
 // is still the same file. Either way the second pass copies exactly the
 // size the first measured.
 struct LinkedSample {
+  std::size_t slot = 0;      // in the bank's header
   std::string name;          // as written in the list
   std::string display_name;  // as the link line shows it
   std::optional<File> file;  // nullopt between the passes when not kept open
@@ -110,6 +112,7 @@ class Linker {
     if (list.loop_start != kLoopNotGiven) entry.loop_start = list.loop_start;
     if (list.loop_end != kLoopNotGiven) entry.loop_end = list.loop_end;
     note_list_slips(list, entry, sample_name);
+    note_tone_place(entry, sample_name);
     // The sample's own top moves only its slot, not where its data go. A
     // place past 32 bits cannot be stored: it would name another tone's data.
     if (data_offset_ + entry.top > 0xFFFFFFFF) fatal_error(ERR_READ, Detail::file(sample_name));
@@ -117,7 +120,7 @@ class Linker {
     bank_.slots[slot] = entry;
     const FileId id = lookup.file->id();
     if (!keep_open_) lookup.file.reset();
-    samples_.push_back(LinkedSample{sample_name, lookup.display_name, std::move(lookup.file), id, &reader, entry.size,
+    samples_.push_back(LinkedSample{slot, sample_name, lookup.display_name, std::move(lookup.file), id, &reader, entry.size,
                                     entry.form, sample.audio, sample.length, head, sample.head.size(),
                                     sample.signature, sample.signature_at_end});
     data_offset_ += entry.size;
@@ -160,16 +163,46 @@ class Linker {
     }
     if (list.rate_value) {
       const auto value = static_cast<std::int32_t>(*list.rate_value);
-      if (value > 0xFFFF || value < -1) {
+      if (value > 0xFFFF || value < -1 || list.overflow[kRateField]) {
         note(std::string(msg::kWarnRateWraps) + std::to_string(list.rate) + std::string(msg::kWarnRateWrapsTail), name);
       }
     }
+    for (const std::size_t k : {kLoopStartField, kLoopEndField}) {
+      if (list.overflow[k]) note(std::string(kFields[k]) + std::string(msg::kWarnNumberOverflow), name);
+    }
     if (list.rate != kRateNotGiven && !entry.exists()) note(std::string(msg::kWarnRateZero), name);
     const bool loop_from_list = list.loop_start != kLoopNotGiven || list.loop_end != kLoopNotGiven;
-    if (loop_from_list && entry.has_both_loop_points() && !entry.loop_inside_data()) {
+    if (!loop_from_list) return;
+    // One point from the list, and the other neither in the list nor in
+    // the sample: a half loop. (-1 in the list says "no point" on purpose.)
+    const bool start_alone = list.loop_start != kLoopNotGiven && list.loop_start != kNoLoop &&
+                             list.loop_end == kLoopNotGiven && entry.loop_end == kNoLoop;
+    const bool end_alone = list.loop_end != kLoopNotGiven && list.loop_end != kNoLoop &&
+                           list.loop_start == kLoopNotGiven && entry.loop_start == kNoLoop;
+    if (start_alone || end_alone) {
+      note(std::string(start_alone ? msg::kWarnLoopStartOnly : msg::kWarnLoopEndOnly), name);
+    } else if (entry.has_both_loop_points() && !entry.loop_inside_data()) {
       note(std::string(entry.loop_start >= entry.loop_end ? msg::kWarnLoopOrder : msg::kWarnLoopPastData), name);
     }
   }
+
+  // Where a tone's slot says its data are: an .FPV file's own top moves
+  // only the slot, and may put the tone past the bank's data.
+  void note_tone_place(const ToneEntry& entry, const std::string& name) {
+    if (entry.top != 0) note(std::string(msg::kWarnSampleTop), name);
+  }
+
+ public:
+  // Tones whose slot runs past the data the bank holds, once every
+  // sample's size is known.
+  void note_tones_past_data() {
+    for (const LinkedSample& sample : samples_) {
+      const ToneEntry& entry = bank_.slots[sample.slot];
+      if (std::uint64_t{entry.top} + entry.size > data_offset_) note(std::string(msg::kWarnTonePastData), sample.name);
+    }
+  }
+
+ private:
 
   // A bank line that names some other file (a sample, a text) would
   // replace it with the bank: only a bank or an empty file may go.
@@ -233,7 +266,7 @@ std::string link_lfi_list(FileReader& list, Linker& linker, Run& run) {
     }
     const PcmForm form = extension_is(line.name, ".PPI") ? PcmForm::PP : PcmForm::PN;
     const std::size_t tone = linker.count();
-    Overrides numbers{line.rate, line.loop_start, line.loop_end, std::nullopt, line.text_after};
+    Overrides numbers{line.rate, line.loop_start, line.loop_end, std::nullopt, line.text_after, line.overflow};
     if (line.result == LfiLine::WithNumbers) numbers.rate_value = line.rate_value;
     linker.take_sample(tone, line.name, numbers, form);
     run.tone_used[tone] = 1;
@@ -252,7 +285,7 @@ std::string link_lzi_list(FileReader& list, Linker& linker, Run& run) {
     const LziLine line = parse_lzi_line(list, sample_name, run.tone_used);
     if (line.end) break;
     linker.take_sample(line.tone, sample_name,
-                       Overrides{line.rate, line.loop_start, line.loop_end, std::nullopt, line.text_after},
+                       Overrides{line.rate, line.loop_start, line.loop_end, std::nullopt, line.text_after, line.overflow},
                        line.pcm_form);
   }
   return bank_path;
@@ -281,6 +314,7 @@ void cmd_link(Run& run, std::string_view file_name, char option) {
   }
   run.console.text("\n");
   list.file->close();
+  linker.note_tones_past_data();
   linker.show_remarks();
 
   linker.write_bank(bank_path);

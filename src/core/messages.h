@@ -69,6 +69,11 @@ namespace korvex::msg {
   X(kWarnRateZero, "再生レートが 0Hz です。この音色はないものとして扱われます。")           \
   X(kWarnLoopOrder, "ループ開始位置がループ終了位置と同じか後ろにあります。")               \
   X(kWarnLoopPastData, "ループ終了位置が音色データの外にあります。")                        \
+  X(kWarnLoopStartOnly, "ループ終了位置がありません。ループ開始位置だけを設定します。")      \
+  X(kWarnLoopEndOnly, "ループ開始位置がありません。ループ終了位置だけを設定します。")        \
+  X(kWarnNumberOverflow, "の値が 32 ビットの範囲をこえています。")                          \
+  X(kWarnSampleTop, ".FPVヘッダーの先頭位置が 0 ではありません。音色の先頭位置がずれます。") \
+  X(kWarnTonePastData, "音色データがバンクのデータの外にはみ出しています。")                \
   X(kWarnAudioLoopDropped, "オーディオファイルのループが音色データの外にあります。ループなしでリンクします。") \
   X(kWarnAudioAsRaw, "オーディオファイルの名前ですが、オーディオファイルとして読めません。RAWデータとしてリンクします。") \
   X(kWarnTonesDropped, "音色は128個までです。リンクされない音色の数: ")                    \

@@ -40,8 +40,9 @@ NumberText parse_hex(std::string_view text) {
     value = value * 16 + static_cast<std::uint64_t>(hex_digit(text[i]));
     if (value > 0xFFFFFFFFULL) value = 0x100000000ULL;  // saturates; stays above the limit
   }
-  const std::uint32_t result = value > 0xFFFFFFFFULL ? 0xFFFFFFFFU : static_cast<std::uint32_t>(value);
-  return {result, i, i > first_digit};
+  const bool overflow = value > 0xFFFFFFFFULL;
+  const std::uint32_t result = overflow ? 0xFFFFFFFFU : static_cast<std::uint32_t>(value);
+  return {result, i, i > first_digit, overflow};
 }
 
 NumberText parse_decimal(std::string_view text) {
@@ -49,11 +50,14 @@ NumberText parse_decimal(std::string_view text) {
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
   std::uint32_t value = 0;
+  bool overflow = false;
   const std::size_t first_digit = i;
   for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    value = value * 10U + static_cast<std::uint32_t>(text[i] - '0');
+    const std::uint64_t wide = std::uint64_t{value} * 10U + static_cast<std::uint32_t>(text[i] - '0');
+    overflow = overflow || wide > 0xFFFFFFFFULL;
+    value = static_cast<std::uint32_t>(wide);
   }
-  return {negative ? 0U - value : value, i, i > first_digit};
+  return {negative ? 0U - value : value, i, i > first_digit, overflow};
 }
 
 // The rule for one line, over any source of bytes (`next` gives -1 at its

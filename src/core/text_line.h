@@ -50,6 +50,7 @@ struct NumberText {
   std::uint32_t value = 0;
   std::size_t end = 0;
   bool has_digits = false;
+  bool overflow = false;  // the digits spell more than 32 bits
 };
 NumberText scan_number(std::string_view text);
 

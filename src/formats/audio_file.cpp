@@ -174,6 +174,10 @@ class AudioDecoder {
   }
 
   std::uint16_t rate() const { return rate_; }
+  // Whether the values are resampled to the stored rate.
+  bool resamples() const { return resampler_.has_value(); }
+  // The frames the file declares (a stream of unknown length: the most).
+  std::uint64_t declared_frames() const { return static_cast<std::uint64_t>(std::max<sf_count_t>(info_.frames, 0)); }
 
   // The first forward loop of the instrument data: start, and one past its
   // last sample.
@@ -291,6 +295,7 @@ struct Shape {
   double scale = 1.0;
   std::uint32_t lead = 0;
   std::uint32_t size = 0;
+  std::uint32_t decoded = 0;  // all the values, before --trim
 };
 
 // Decodes the sample as often as its processing needs to know its shape:
@@ -307,6 +312,7 @@ Shape shape_of(SampleFile& sample, std::span<std::uint8_t> buffer) {
   AudioDecoder audio(sample, container, shape.scale);
   if (!processing.trim) {
     shape.size = audio.decode(buffer, [](std::span<std::uint8_t>) {});
+    shape.decoded = shape.size;
     return shape;
   }
   std::uint64_t at = 0;
@@ -321,6 +327,7 @@ Shape shape_of(SampleFile& sample, std::span<std::uint8_t> buffer) {
       ++at;
     }
   });
+  shape.decoded = static_cast<std::uint32_t>(at);
   shape.lead = static_cast<std::uint32_t>(first_sound.value_or(0));
   shape.size = static_cast<std::uint32_t>(first_sound ? sound_end - *first_sound : 0);
   return shape;
@@ -339,12 +346,16 @@ class AudioReader final : public SampleReader {
     ToneEntry tone{0, shape.size, kNoLoop, kNoLoop, audio.rate()};
     const auto loop = audio.loop();
     if (loop) {
-      // Scaled to the stored rate (a loop to the end stays one), and moved
-      // with the data that --trim drops.
-      const std::uint32_t whole = shape.lead + shape.size;
-      std::uint32_t start = audio.scaled(loop->first);
+      // Scaled to the stored rate, and moved with the data that --trim
+      // drops. A loop to the end of the file stays one when resampling
+      // rounds its end one value past the data; without resampling the
+      // file's own numbers must fit.
+      const std::uint32_t start = audio.scaled(loop->first);
       std::uint32_t end = audio.scaled(loop->second);
-      if (loop->first < loop->second && end > whole && end - whole <= 1 && shape.lead == 0) end = whole;
+      if (audio.resamples() && loop->first < loop->second && loop->second <= audio.declared_frames() &&
+          end == std::uint64_t{shape.decoded} + 1) {
+        end = shape.decoded;
+      }
       tone.loop_start = start >= shape.lead ? start - shape.lead : kNoLoop;
       tone.loop_end = end >= shape.lead ? end - shape.lead : 0;
       // A loop that is no stretch of the data (past its end, an end before

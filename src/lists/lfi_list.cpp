@@ -1,5 +1,6 @@
 #include "lists/lfi_list.h"
 
+#include <array>
 #include <string_view>
 #include <vector>
 
@@ -30,11 +31,16 @@ LfiLine parse_lfi_line(FileReader& list) {
     return text.substr(begin, end - begin);
   };
   out.result = LfiLine::WithNumbers;
-  out.rate_value = parse_number(field(0));
+  std::array<NumberText, 3> numbers{};
+  for (std::size_t k = 0; k < commas.size(); ++k) {
+    numbers[k] = scan_number(field(k));
+    out.text_after[k] = text_after_number(field(k));
+    out.overflow[k] = numbers[k].overflow;
+  }
+  out.rate_value = numbers[kRateField].value;
   out.rate = static_cast<std::uint16_t>(out.rate_value);
-  if (commas.size() > 1) out.loop_start = parse_number(field(1));
-  if (commas.size() > 2) out.loop_end = parse_number(field(2));
-  for (std::size_t k = 0; k < commas.size(); ++k) out.text_after[k] = text_after_number(field(k));
+  if (commas.size() > 1) out.loop_start = numbers[kLoopStartField].value;
+  if (commas.size() > 2) out.loop_end = numbers[kLoopEndField].value;
   return out;
 }
 

@@ -22,6 +22,8 @@ enum NumberField : std::size_t { kRateField = 0, kLoopStartField = 1, kLoopEndFi
 // Number fields that hold text behind their number ("16k"): the number
 // alone counts, but the list probably meant something else.
 using TextAfterNumbers = std::array<bool, 3>;
+// Number fields whose digits spell more than 32 bits.
+using NumberOverflows = std::array<bool, 3>;
 
 struct LfiLine {
   enum Result { WithNumbers = 0, End = 1, NameOnly = 2 };
@@ -33,6 +35,7 @@ struct LfiLine {
   // The rate field's whole number, before it is cut to 16 bits.
   std::uint32_t rate_value = 0;
   TextAfterNumbers text_after{};
+  NumberOverflows overflow{};
 };
 
 // The next line that counts. Only the first three commas split it: a

@@ -51,10 +51,14 @@ void read_options(std::string_view tail, LziLine& out) {
         break;
       }
       case 'L': {
-        out.loop_start = parse_number(value);
+        const NumberText start = scan_number(value);
+        out.loop_start = start.value;
+        out.overflow[kLoopStartField] = start.overflow;
         const auto blank = value.find(' ');
         if (blank == std::string_view::npos) syntax_fault(msg::kLziNoLoopEnd);
-        out.loop_end = parse_number(value.substr(blank + 1));
+        const NumberText end = scan_number(value.substr(blank + 1));
+        out.loop_end = end.value;
+        out.overflow[kLoopEndField] = end.overflow;
         out.text_after[kLoopStartField] = text_after_option_number(value);
         out.text_after[kLoopEndField] = text_after_option_number(value.substr(blank + 1));
         break;

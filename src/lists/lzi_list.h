@@ -24,6 +24,7 @@ struct LziLine {
   std::uint32_t loop_end = kLoopNotGiven;
   PcmForm pcm_form = PcmForm::PP;
   TextAfterNumbers text_after{};
+  NumberOverflows overflow{};
 };
 
 // The next tone line. `sample_name` receives its file name when it gives

@@ -16,7 +16,7 @@ struct SjisEntry {
   std::uint16_t code;
 };
 
-constexpr std::array<SjisEntry, 149> kTable = {{
+constexpr std::array<SjisEntry, 153> kTable = {{
     {0x2192, 0x81A8},  // →
     {0x3001, 0x8141},  // 、
     {0x3002, 0x8142},  // 。
@@ -33,6 +33,7 @@ constexpr std::array<SjisEntry, 149> kTable = {{
     {0x3057, 0x82B5},  // し
     {0x3058, 0x82B6},  // じ
     {0x3059, 0x82B7},  // す
+    {0x305A, 0x82B8},  // ず
     {0x305B, 0x82B9},  // せ
     {0x305D, 0x82BB},  // そ
     {0x305F, 0x82BD},  // た
@@ -102,6 +103,7 @@ constexpr std::array<SjisEntry, 149> kTable = {{
     {0x4FDD, 0x95DB},  // 保
     {0x500B, 0x8CC2},  // 個
     {0x5024, 0x926C},  // 値
+    {0x5148, 0x90E6},  // 先
     {0x5165, 0x93FC},  // 入
     {0x518D, 0x8DC4},  // 再
     {0x51E6, 0x8F88},  // 処
@@ -146,6 +148,7 @@ constexpr std::array<SjisEntry, 149> kTable = {{
     {0x8272, 0x9046},  // 色
     {0x884C, 0x8D73},  // 行
     {0x8907, 0x95A1},  // 複
+    {0x8A2D, 0x90DD},  // 設
     {0x8AAD, 0x93C7},  // 読
     {0x8FBC, 0x8D9E},  // 込
     {0x9055, 0x88E1},  // 違
@@ -155,6 +158,7 @@ constexpr std::array<SjisEntry, 149> kTable = {{
     {0x9593, 0x8AD4},  // 間
     {0x975E, 0x94F1},  // 非
     {0x97F3, 0x89B9},  // 音
+    {0x982D, 0x93AA},  // 頭
     {0xFF10, 0x824F},  // ０
     {0xFF11, 0x8250},  // １
     {0xFF12, 0x8251},  // ２

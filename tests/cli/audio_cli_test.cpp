@@ -38,8 +38,10 @@ TEST(AudioLink, FromWavAiffAndFlac) {
   write_audio_samples(box, a);
   box.write("S.LFI", "#AUD\n#A.WAV\n#B.AIF,44100,$5\n#C.FLAC\n#R.PC8\n");
   const auto r = box.run({"L", "S"});
-  expect_console(r, banner() + kBuilding + "....\n" + create_line("AUD.PZI") + link_line("A.WAV") +
-                        link_line("B.AIF") + link_line("C.FLA") + link_line("R.PC8") + kDone, 0);
+  // B.AIF's list gives a loop start, and neither the list nor the file an end.
+  expect_console(r, banner() + kBuilding + "....\n" +
+                        warning_line("ループ終了位置がありません。ループ開始位置だけを設定します。:B.AIF") +
+                        create_line("AUD.PZI") + link_line("A.WAV") + link_line("B.AIF") + link_line("C.FLA") + link_line("R.PC8") + kDone, 0);
   EXPECT_EQ(box.read("AUD.PZI"), pzi_bank({{0, {0, 200, 10, 101, 22050}},
                                            {1, {200, 3, 5, NL, 44100}},
                                            {2, {203, 3, NL, NL, 32000}},

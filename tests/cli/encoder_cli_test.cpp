@@ -132,7 +132,10 @@ TEST(Encoders, RawLookAlikesAndLoopsThatDoNotFit) {
     std::uint32_t start, end;
     bool kept;
   };
-  for (const auto& c : std::vector<Case>{{1000, 200001, false}, {3000, 1000, false}, {1000, 3000, true}}) {
+  // (An end one past the data is no stretch of it either: the allowance of
+  // one value is for the rounding of a resampled loop only.)
+  for (const auto& c : std::vector<Case>{
+           {1000, 200001, false}, {3000, 1000, false}, {1000, 3000, true}, {1000, 4000, true}, {1000, 4001, false}}) {
     box.write("L.WAV", make_audio16({SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 8000, std::make_pair(c.start, c.end)}, pcm));
     tone = linked(box, "L.WAV", &console);
     ASSERT_TRUE(tone);
@@ -238,6 +241,19 @@ TEST(Encoders, NormalizeDitherAndTrim) {
   EXPECT_NE(r.out.find("オーディオファイルのループが音色データの外にあります。ループなしでリンクします。:Q.WAV"),
             std::string::npos);
   EXPECT_EQ(get32(box.read("OUT.PZI"), 40), NL);
+  // A loop to the last sound, with silence behind it, is kept whole; one
+  // value further it would be cut short by the trim: dropped, with a word.
+  std::vector<short> loud(1000, 1000);
+  loud.insert(loud.end(), 500, 0);
+  for (const std::uint32_t end : {1000u, 1001u}) {
+    box.write("Q.WAV", make_audio16({SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050, std::make_pair(10u, end)}, loud));
+    const auto cut = box.run({"L", "S", "--trim"}, {{"KORVEX_CHARSET", "utf-8"}}, {"OUT.PZI"});
+    const std::string bank = box.read("OUT.PZI");
+    EXPECT_EQ(get32(bank, 36), 1000u);
+    EXPECT_EQ(get32(bank, 40), end == 1000u ? 10u : NL) << end;
+    EXPECT_EQ(get32(bank, 44), end == 1000u ? 1000u : NL) << end;
+    EXPECT_EQ(cut.out.find("オーディオファイルのループが") != std::string::npos, end != 1000u) << cut.out;
+  }
   // An option no command knows, or one given to another command: the usage.
   const std::string usage = "\n\033[36musage\033[37m : KORVEX {command} {Filename}\n";
   for (const std::vector<std::string>& args : {std::vector<std::string>{"L", "S", "--normalise"},

@@ -16,6 +16,7 @@ const std::string kOpenError = "ファイルオープンができません。";
 const std::string kReadError = "ファイルが読み込めません。";
 const std::string kListError = ".LZIの書式が間違っています。";
 const std::string kRateZero = "再生レートが 0Hz です。この音色はないものとして扱われます。";
+const std::string kStartOnly = "ループ終了位置がありません。ループ開始位置だけを設定します。";
 
 const std::string kA = tone_bytes(300, 1);
 const std::string kBData = tone_bytes(500, 2);
@@ -43,7 +44,8 @@ std::string song_bank() {
 }
 
 std::string song_console(const std::string& definition = "") {
-  return banner() + kBuilding + "....\n" + warning_line(kRateZero + ":C.PPI") + create_line("DEMO.PZI") + link_line("A.PC8") + link_line("B.FPV") +
+  return banner() + kBuilding + "....\n" + warning_line(kRateZero + ":C.PPI") + warning_line(kStartOnly + ":C.PPI") +
+         create_line("DEMO.PZI") + link_line("A.PC8") + link_line("B.FPV") +
          link_line("C.PPI") + link_line("D.PC8") + (definition.empty() ? "" : create_line(definition)) + kDone;
 }
 
@@ -96,10 +98,12 @@ TEST(Link, ListSlipsAreWarnedAbout) {
   const std::string text_after = "の値に数値でない文字が続いています。数値の部分だけを使います。";
   const std::string order = "ループ開始位置がループ終了位置と同じか後ろにあります。";
   const std::string past = "ループ終了位置が音色データの外にあります。";
+  const std::string overflow = "の値が 32 ビットの範囲をこえています。";
   struct Case {
     std::string list_name, list;
     Slot slot;
     std::string warnings;
+    std::string sample = "A.PC8";
   };
   const std::uint32_t n = 300;  // the size of A.PC8
   const std::vector<Case> cases = {
@@ -118,6 +122,19 @@ TEST(Link, ListSlipsAreWarnedAbout) {
       {"S.LZI", "S\n0=\t/PN /L100 A.PC8\n", {0, n, 100, 0, 16000}, order + ":A.PC8"},
       {"S.LZI", "S\n0=\t/PN /R16k A.PC8\n", {0, n, NL, NL, 16}, "再生レート" + text_after + ":A.PC8"},
       {"S.LZI", "S\n0=\t/PN /L$10 $20x A.PC8\n", {0, n, 16, 32, 16000}, "ループ終了位置" + text_after + ":A.PC8"},
+      // Numbers past 32 bits, hexadecimal or decimal.
+      {"S.LFI", "#S\n#A.PC8,$FFFFFFFFFF\n", {0, n, NL, NL, 65535}, wraps + "65535Hz として扱います。:A.PC8"},
+      {"S.LFI", "#S\n#A.PC8,16000,$100000000,$200000000\n", {0, n, NL, NL, 16000},
+       "ループ開始位置" + overflow + ":A.PC8\n" + "\033[33mWarning:\033[37mループ終了位置" + overflow + ":A.PC8"},
+      {"S.LFI", "#S\n#A.PC8,16000,0,4294967396\n", {0, n, 0, 100, 16000},
+       "ループ終了位置" + overflow + ":A.PC8"},
+      {"S.LZI", "S\n0=\t/PN /L$100000000 $20 A.PC8\n", {0, n, NL, 32, 16000}, "ループ開始位置" + overflow + ":A.PC8"},
+      // Half a loop: one point from the list, the other from nowhere.
+      {"S.LFI", "#S\n#A.PC8,16000,100\n", {0, n, 100, NL, 16000}, kStartOnly + ":A.PC8"},
+      // The list's start with the sample's own end (B.FPV's loop ends at its
+      // size, 500): after it, and past the data.
+      {"S.LFI", "#S\n#B.FPV,8000,600\n", {0, 500, 600, 500, 8000}, order + ":B.FPV", "B.FPV"},
+      {"S.LFI", "#S\n#B.FPV,8000,,501\n", {0, 500, 0, 501, 8000}, past + ":B.FPV", "B.FPV"},
       // What a list means as it reads gives no word.
       {"S.LFI", "#S\n#A.PC8,-1,0,300\n", {0, n, 0, 300, 65535}, ""},
       {"S.LFI", "#S\n#A.PC8,8000,-1,$50\n", {0, n, NL, 0x50, 8000}, ""},
@@ -129,9 +146,9 @@ TEST(Link, ListSlipsAreWarnedAbout) {
     box.write(c.list_name, c.list);
     const std::string warnings = c.warnings.empty() ? "" : "\033[33mWarning:\033[37m" + c.warnings + "\n";
     const std::string console =
-        banner() + kBuilding + ".\n" + warnings + create_line("S.PZI") + link_line("A.PC8") + kDone;
+        banner() + kBuilding + ".\n" + warnings + create_line("S.PZI") + link_line(c.sample) + kDone;
     expect_console(box.run({"L", c.list_name}), console, 0);
-    EXPECT_EQ(box.read("S.PZI"), pzi_bank({{0, c.slot}}, flipped(kA))) << c.list;
+    EXPECT_EQ(box.read("S.PZI"), pzi_bank({{0, c.slot}}, flipped(c.sample == "A.PC8" ? kA : kBData))) << c.list;
     const auto utf8 = box.run({"L", c.list_name}, {{"KORVEX_CHARSET", "utf-8"}}, {"S.PZI"});
     EXPECT_EQ(utf8.out, without_escapes(console)) << c.list;
   }
@@ -165,9 +182,20 @@ TEST(Link, FpvTopMovesOnlyTheSlot) {
   write_samples(box);
   box.write("T.FPV", fpv_file(kC, 16, 0, 3, 0x01));
   box.write("L.LFI", "#K.PZI\n#A.PC8\n#T.FPV\n");
-  EXPECT_EQ(box.run({"L", "L.LFI"}).status, 0);
+  // The top is said to move, and, apart, that the tone now runs past the
+  // bank's data; the bank is as the header says all the same.
+  const std::string moved = ".FPVヘッダーの先頭位置が 0 ではありません。音色の先頭位置がずれます。:T.FPV";
+  const std::string past = "音色データがバンクのデータの外にはみ出しています。:T.FPV";
+  expect_console(box.run({"L", "L.LFI"}), banner() + kBuilding + "..\n" + warning_line(moved) + warning_line(past) +
+                                              create_line("K.PZI") + link_line("A.PC8") + link_line("T.FPV") + kDone,
+                 0);
   EXPECT_EQ(box.read("K.PZI"),
             pzi_bank({{0, {0, 300, NL, NL, 16540}}, {1, {316, 200, NL, NL, 16540}}}, flipped(kA) + flipped(kC)));
+  // Moved, but still inside the data: only the first word.
+  box.write("M.LFI", "#M.PZI\n#T.FPV\n#A.PC8\n");
+  expect_console(box.run({"L", "M.LFI"}), banner() + kBuilding + "..\n" + warning_line(moved) +
+                                              create_line("M.PZI") + link_line("T.FPV") + link_line("A.PC8") + kDone,
+                 0);
 }
 
 TEST(Link, LziListOutOfOrderWithOptions) {
