@@ -5,8 +5,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # sox, lame, flac, oggenc and opusenc write the audio files of the encoder
-# tests; Chromium opens the bank page, driven by a python3 script.
-scripts/deps.sh sox lame flac vorbis-tools opus-tools chromium python3
+# tests; Chromium opens the bank page, driven by a python3 script; strace
+# counts the writes of held console output.
+scripts/deps.sh sox lame flac vorbis-tools opus-tools chromium python3 strace
 
 mode=${1:-normal}
 jobs=$(nproc 2>/dev/null || echo 2)

@@ -180,6 +180,40 @@ TEST(Commit, TwoUnlinksInOneFolderDoNotMistakeEachOthersFiles) {
   EXPECT_EQ(partial_files(box), std::set<std::string>{});
 }
 
+// A signal ignored when the run began (nohup's way) stays ignored: the run
+// goes on to its end.
+TEST(Commit, SignalIgnoredAtStartStaysIgnored) {
+  Sandbox box;
+  const BigLink link(box);
+  for (const char* delay : {"0.002", "0.01", "0.03"}) {
+    const auto r = box.run_shell(std::string("sh -c 'trap \"\" HUP; exec \"$KORVEX\" L BIG' >/dev/null & p=$!; sleep ") +
+                                     delay + "; kill -HUP $p 2>/dev/null; wait $p; echo $?",
+                                 {}, {"BIG.PZI"});
+    EXPECT_EQ(r.out, "0\n") << delay;
+    EXPECT_EQ(box.read("BIG.PZI"), link.bank) << delay;
+  }
+}
+
+// Redirected to a device, the texts are held and written in a few large
+// writes, as for a file: not one write per progress line.
+TEST(Commit, HeldConsoleOutputGoesOutInFewWrites) {
+  if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0) GTEST_SKIP() << "no strace here";
+  Sandbox box;
+  std::string list = "#MANY\n";
+  for (int k = 0; k < 100; ++k) {
+    // (Built in steps: GCC 12 warns falsely on "S" + std::to_string(k).)
+    std::string name = std::to_string(k);
+    name.insert(name.begin(), 'S');
+    name += ".PC8";
+    box.write(name, tone_bytes(50, k));
+    list += "#" + name + "\n";
+  }
+  box.write("MANY.LFI", list);
+  const auto r = box.run_shell("strace -e trace=write -o trace.txt \"$KORVEX\" L MANY >/dev/null; "
+                               "grep -c '^write(1,' trace.txt");
+  EXPECT_LE(std::stoi(r.out), 4) << r.out;
+}
+
 TEST(Commit, PipeClosedEarlyKeepsTheOlderBank) {
   Sandbox box;
   const BigLink link(box);
@@ -238,6 +272,14 @@ TEST(Commit, ListsSavedAsUtf16OrNotTextAtAll) {
     // A surrogate without its partner, or a last byte alone, is no UTF-16 text.
     box.write("BAD.LFI", utf16(u"#BAD\r\n#A", big_endian) + (big_endian ? "\xD8\x3D" : "\x3D\xD8") + "\0\n");
     expect_console(box.run({"L", "BAD"}), banner() + kBuilding + error_line(not_text, "BAD.LFI"), 1);
+    box.write("HIGH.LFI", utf16(u"#HIGH\r\n#", big_endian) + (big_endian ? std::string("\xD8\x00", 2) : std::string("\x00\xD8", 2)) +
+                             utf16(u"A.PC8\r\n", big_endian).substr(2));
+    expect_console(box.run({"L", "HIGH"}), banner() + kBuilding + error_line(not_text, "HIGH.LFI"), 1);
+    // A character outside the Basic Multilingual Plane, as a surrogate pair.
+    box.write("\xF0\x9D\x84\x9E.PC8", kick);  // U+1D11E
+    box.write("CLEF.LFI", utf16(u"#CLEF\r\n#\U0001D11E.PC8,8000\r\n", big_endian));
+    ASSERT_EQ(box.run({"L", "CLEF"}).status, 0);
+    EXPECT_EQ(box.read("CLEF.PZI"), bank);
     box.write("ODD.LFI", utf16(u"#ODD\r\n", big_endian) + "#");
     expect_console(box.run({"L", "ODD"}), banner() + kBuilding + error_line(not_text, "ODD.LFI"), 1);
     EXPECT_FALSE(box.exists("BAD.PZI"));

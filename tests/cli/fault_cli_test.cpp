@@ -177,10 +177,67 @@ TEST(Faults, AFullBankLinksUnderALowDescriptorLimit) {
   const auto unlimited = box.run({"L", "FULL"});
   ASSERT_EQ(unlimited.status, 0) << unlimited.out;
   const std::string bank = box.read("FULL.PZI");
-  const auto tight = box.run_shell("ulimit -n 40 && \"$KORVEX\" L FULL", {}, {"FULL.PZI"});
-  EXPECT_EQ(tight.status, 0);
-  EXPECT_EQ(tight.out, unlimited.out);
-  EXPECT_EQ(box.read("FULL.PZI"), bank);
+  // 131 descriptors hold 128 samples and the standard three, but not the
+  // list, the bank and its temporary besides.
+  for (const std::string limit : {"40", "131", "140"}) {
+    const auto tight = box.run_shell("ulimit -n " + limit + " && \"$KORVEX\" L FULL", {}, {"FULL.PZI"});
+    EXPECT_EQ(tight.status, 0) << limit;
+    EXPECT_EQ(tight.out, unlimited.out) << limit;
+    EXPECT_EQ(box.read("FULL.PZI"), bank) << limit;
+  }
+}
+
+// With descriptor 2 closed when the run begins, no file of the run takes
+// its place (the quieting of libsndfile's messages would swap /dev/null
+// over it): a WAV of some size links the same as with it open.
+TEST(Faults, ClosedStandardErrorTakesNoFileOfTheRun) {
+  Sandbox box;
+  const std::string pcm = tone_bytes(300000, 7);
+  const std::string fmt = "fmt " + le32(16) + std::string("\x01\x00\x01\x00", 4) + le32(8000) + le32(8000) +
+                          std::string("\x01\x00\x08\x00", 4);
+  const std::string body = "WAVE" + fmt + "data" + le32(static_cast<std::uint32_t>(pcm.size())) + pcm;
+  box.write("LONG.WAV", "RIFF" + le32(static_cast<std::uint32_t>(body.size())) + body);
+  box.write("S.LFI", "#OUT\n#LONG.WAV\n");
+  const std::string bank = pzi_bank({{0, {0, 300000, NL, NL, 8000}}}, pcm);
+  for (const std::string closing : {"", "2>&-", "0<&- 2>&-"}) {
+    const auto r = box.run_shell("\"$KORVEX\" L S " + closing + " >/dev/null; echo $?", {}, {"OUT.PZI"});
+    EXPECT_EQ(r.out, "0\n") << closing;
+    EXPECT_EQ(box.read("OUT.PZI"), bank) << closing;
+  }
+}
+
+// Opened again for the second pass, a sample is taken only if it is still
+// the file the first pass measured; another file put in its place is a read
+// error naming the sample as its link line does.
+TEST(Faults, ASampleReplacedBetweenThePassesIsRefused) {
+  Sandbox box;
+  std::string list = "#OUT\n";
+  for (int k = 0; k < 4; ++k) {
+    const std::string name = "BIG" + std::to_string(k) + ".PC8";
+    box.write(name, tone_bytes(8 << 20, k));
+    list += "#" + name + "\n";
+  }
+  box.mkdir("sub");
+  const std::string older = tone_bytes(1000, 5);
+  box.write("sub/LAST.PC8", older);
+  box.write("ORIG.PC8", older);
+  box.write("NEW.PC8", tone_bytes(1000, 6));
+  box.write("WANT.PC8", flipped(older));
+  box.write("S.LFI", list + "#sub/LAST.PC8\n");
+  // Each round swaps the sample for another file as soon as the bank's
+  // temporary exists, that is, between the passes: the run either read the
+  // older file before the swap or refuses the new one.
+  const auto r = box.run_shell(
+      "ulimit -n 40; for i in $(seq 20); do rm -f done; cp NEW.PC8 sub/NEW.TMP; "
+      "( while ! ls -A | grep -q korvex-partial; do [ -e done ] && exit; done; mv sub/NEW.TMP sub/LAST.PC8 ) & w=$!; "
+      "\"$KORVEX\" L S > out.txt; s=$?; touch done; wait $w; "
+      "if [ $s = 0 ]; then tail -c 1000 OUT.PZI | cmp -s - WANT.PC8 && echo older || echo other; "
+      "else cp out.txt refused.txt; echo refused; fi; cp ORIG.PC8 sub/LAST.PC8; rm -f sub/NEW.TMP; done",
+      {}, {"OUT.PZI", "sub/LAST.PC8"});
+  EXPECT_EQ(r.out.find("other"), std::string::npos) << r.out;
+  ASSERT_NE(r.out.find("refused"), std::string::npos) << "no round swapped the sample in time";
+  EXPECT_TRUE(box.read("refused.txt").ends_with(sjis(error_line("ファイルが読み込めません。", "LAST.PC8"))))
+      << box.read("refused.txt");
 }
 
 }  // namespace

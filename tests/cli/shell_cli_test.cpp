@@ -47,6 +47,11 @@ TEST(Shell, ThirdArgumentIgnored) {
   expect_console(r, banner() + open_line("A.PZI") + "\nTone:Top Adr  Size     Loop St. Loop Ed. Rate\n" +
                         "@001:00000000 00000000 FFFFFFFF FFFFFFFF  8000Hz\n" + create_line("A.LZI") + kDone, 0);
   EXPECT_FALSE(box.exists("B.LZI"));
+  // A lone "--" is no option: behind the file name it is a third word.
+  box.write("A.PC8", tone_bytes(10, 1));
+  box.write("S.LFI", "#OUT\n#A.PC8\n");
+  EXPECT_EQ(box.run({"L", "S", "--"}).status, 0);
+  EXPECT_EQ(box.read("OUT.PZI"), pzi_bank({{0, {0, 10, NL, NL, 16540}}}, flipped(tone_bytes(10, 1))));
 }
 
 // Colour on both consoles: the Shift-JIS console keeps the original bytes,

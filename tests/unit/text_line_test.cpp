@@ -54,6 +54,7 @@ TEST(ParseNumber, DecimalAndHexadecimal) {
       {"$+10", 16},
       {"$-10", 0},
       {"$123456789", 0xFFFFFFFF},
+      {"$10000000000000005", 0xFFFFFFFF},  // saturates, however many digits follow
       {"$FFFFFFFF", 0xFFFFFFFF},
       {"$G", 0},
       {"$0xG", 0},
