@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   korvex::fuzz::clear_scratch();
 
   write_file("IN.PZI", input);
-  for (const auto& word : {"I", "IA", "IP", "IQ", "IZ", "IH", "U", "UF", "CZ"}) run({word, "IN"});
+  for (const auto& word : {"I", "IA", "IP", "IQ", "IZ", "IH", "U", "UF", "UW", "CZ"}) run({word, "IN"});
   run({"I", "IN", "--json"});
   write_file("IN.P86", input);
   run({"C", "IN"});
@@ -62,5 +62,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   run({"L", "C", "--normalize", "--dither", "--trim"});
   write_file("D.LZI", "OUTD\n5= /PN IN.SMP\n2= /L1 2 IN.SMP\n");
   run({"L", "D"});
+  // Named as audio, which the name rules of the link look at.
+  write_file("IN.WAV", input);
+  write_file("IN.MP3", input);
+  write_file("E.LFI", "#OUTE\n#IN.WAV\n#IN.MP3,8000\n#IN.WAV,22050,3,9\n");
+  run({"LA", "E"});
+  run({"L", "E", "--trim"});
   return 0;
 }
