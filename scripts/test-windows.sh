@@ -18,6 +18,15 @@ export WINEPREFIX=$root/$dir/wineprefix
 export WINEDEBUG=-all
 mkdir -p "$dir"
 [ -d "$WINEPREFIX" ] || wineboot -i >/dev/null 2>&1
+# One wine server for the whole run: each test program is a new Wine
+# process, and one that starts while the server of the last is shutting
+# down may fail before its first line.
+# Wine's own helper processes (services, the device manager, explorer) are
+# started here, with no pipe of the tests to hold on to while they live.
+wineserver -k >/dev/null 2>&1 || true
+wineserver -p
+trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+wine cmd /c exit </dev/null >/dev/null 2>&1
 # libsndfile and its codecs for the target, from Debian's sources (once).
 KORVEX_WINDOWS_DEPS=$(scripts/windows-audio-libs.sh)
 export KORVEX_WINDOWS_DEPS
@@ -25,6 +34,22 @@ export KORVEX_WINDOWS_DEPS
 cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
   -DBUILD_TESTING=ON -DKORVEX_WERROR=ON >/dev/null
 cmake --build "$dir" -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
+
+# korvex.exe imports nothing but Windows' own libraries, all of them known
+# to Windows (loaded from System32 whatever the search order), and nothing
+# that sets a stack guard up through the CryptoAPI before main.
+imports=$(x86_64-w64-mingw32-objdump -p "$dir/korvex.exe" | sed -n 's/^\tDLL Name: //p' | tr 'A-Z' 'a-z' | sort -u)
+for dll in $imports; do
+  case "$dll" in
+    kernel32.dll|msvcrt.dll|shell32.dll|user32.dll|advapi32.dll) ;;
+    *) echo "korvex.exe imports $dll" >&2; exit 1 ;;
+  esac
+done
+if x86_64-w64-mingw32-objdump -p "$dir/korvex.exe" | grep -Eq "CryptAcquireContext|CryptGenRandom|SystemFunction036"; then
+  echo "korvex.exe calls the CryptoAPI" >&2
+  exit 1
+fi
+echo "korvex.exe imports: $(echo $imports)"
 
 # Tests that cannot hold on Windows, by name, with the reason:
 skipped=(
@@ -53,7 +78,11 @@ exclude=$(IFS='|'; echo "^(${skipped[*]})\$")
 # Wine starts processes slowly under load: at most 8 test programs at once.
 jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -le 8 ] || jobs=8
-KORVEX_EXPECT_ANSI_CODE_PAGE=1252 ctest --test-dir "$dir" -j "$jobs" --output-on-failure -E "$exclude"
+# KORVEX_WINE_ROUNDS=N runs the suite N times in a row (each must pass).
+for round in $(seq "${KORVEX_WINE_ROUNDS:-1}"); do
+  [ "${KORVEX_WINE_ROUNDS:-1}" -eq 1 ] || echo "round $round"
+  KORVEX_EXPECT_ANSI_CODE_PAGE=1252 ctest --test-dir "$dir" -j "$jobs" --output-on-failure -E "$exclude"
+done
 
 # The same names and folders under a Japanese Windows, whose ANSI code page
 # is 932 (the run above had Wine's default, 1252; each checks which it has).
@@ -75,12 +104,18 @@ if ! grep -Eq "PASSED.*1 ?test" "$ctrl_log" || grep -q "SKIPPED" "$ctrl_log"; th
 fi
 echo "Ctrl-C under Wine: only the older bank, no temporary"
 
-# What a Windows user downloads: korvex.exe, the manual, the licence and
-# the README in one zip.
+# What a Windows user downloads: korvex.exe, the manual, the licence, the
+# README and the notices of the libraries inside korvex.exe, in one zip; the
+# text files as Windows' editors read them (.txt, CR LF).
 version=$(sed -n 's/^project(korvex VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 release=$dir/release/korvex-$version-windows-x86_64
 rm -rf "$dir/release" && mkdir -p "$release"
-cp "$dir/korvex.exe" LICENSE README.md "$release/"
+cp "$dir/korvex.exe" "$release/"
+crlf() { sed 's/\r$//; s/$/\r/' "$1" > "$2"; }
+crlf LICENSE "$release/LICENSE.txt"
+crlf README.md "$release/README.txt"
+scripts/windows-notices.sh "$KORVEX_WINDOWS_DEPS/.." > "$dir/THIRD-PARTY-NOTICES"
+crlf "$dir/THIRD-PARTY-NOTICES" "$release/THIRD-PARTY-NOTICES.txt"
 mandoc -Thtml docs/man/korvex.1 > "$release/korvex.html"
 (cd "$dir/release" && cmake -E tar cf "korvex-$version-windows-x86_64.zip" --format=zip "korvex-$version-windows-x86_64")
 echo "built $dir/release/korvex-$version-windows-x86_64.zip"

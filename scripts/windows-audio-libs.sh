@@ -12,6 +12,17 @@ root=$(pwd)
 deps=$root/build-windows/deps
 prefix=$deps/prefix
 mkdir -p "$deps" "$prefix"
+# The way the libraries are built; a tree built another way is built again
+# (the sources stay).
+recipe="3: no stack protector, no fortified string calls"
+if [ "$(cat "$deps/recipe" 2>/dev/null)" != "$recipe" ]; then
+  rm -rf "$deps"/done* "$deps"/build-* "$prefix"
+  mkdir -p "$prefix"
+  for tree in "$deps"/src/*-[0-9]*/; do
+    [ -f "$tree/Makefile" ] && (cd "$tree" && make distclean >/dev/null 2>&1 || true)
+  done
+  echo "$recipe" > "$deps/recipe"
+fi
 if [ -f "$deps/done" ] && [ -f "$deps/done-libsoxr" ]; then
   echo "$prefix"
   exit 0
@@ -92,10 +103,14 @@ cmake_build() {
 }
 autotools libogg
 autotools libvorbis --disable-docs --disable-examples --disable-oggtest
-autotools opus --disable-doc --disable-extra-programs
+# No library is built with the stack protector or the fortified string
+# calls: MinGW's runtime for them (libssp) sets its guard up through the
+# CryptoAPI before main, which loads DLLs that Windows finds through the
+# search order.
+autotools opus --disable-doc --disable-extra-programs --disable-stack-protector CPPFLAGS=-D_FORTIFY_SOURCE=0
 cmake_build flac -DBUILD_DOCS=OFF -DBUILD_CXXLIBS=OFF -DINSTALL_MANPAGES=OFF -DWITH_STACK_PROTECTOR=OFF
 # FLAC is linked statically: its functions are no DLL imports.
-cmake_build libsndfile -DCMAKE_C_FLAGS=-DFLAC__NO_DLL -DENABLE_CPACK=OFF -DENABLE_EXTERNAL_LIBS=ON -DENABLE_MPEG=OFF -DBUILD_REGTEST=OFF \
+cmake_build libsndfile -DCMAKE_C_FLAGS=-DFLAC__NO_DLL -DENABLE_STACK_SMASH_PROTECTION=OFF -DENABLE_CPACK=OFF -DENABLE_EXTERNAL_LIBS=ON -DENABLE_MPEG=OFF -DBUILD_REGTEST=OFF \
   -DINSTALL_PKGCONFIG_MODULE=ON
 touch "$deps/done"
 # libsoxr without OpenMP (one thread, no DLL behind it), with its pkg-config file.

@@ -10,6 +10,7 @@
 #include "cli/command_table.h"
 #include "core/errors.h"
 #include "core/messages.h"
+#include "platform/process.h"
 #include "core/run.h"
 
 namespace korvex {
@@ -105,7 +106,7 @@ void show_help(Console& console) {
     const std::string with = option.command == '\0' ? "" : std::string(" (") + option.command + ")";
     text += "  " + name + std::string(option.help) + with + "\n";
   }
-  text += "\nThe manual: man korvex\n";
+  text += "\nThe manual: " + std::string(manual_hint()) + "\n";
   console.text(text);
 }
 

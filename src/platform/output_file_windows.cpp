@@ -18,9 +18,12 @@
 namespace korvex {
 namespace {
 
+// Ctrl-C, Ctrl-Break, a closed window, a logoff or a shutdown: the
+// temporaries go, and the run ends as console programs end on Ctrl-C, with
+// STATUS_CONTROL_C_EXIT (which Wine's own handler does not give).
 BOOL WINAPI remove_in_flight(DWORD) {
   for_each_in_flight([](const char* path) { DeleteFileW(windows_name(path).c_str()); });
-  return FALSE;  // and then the run ends as it would have
+  ExitProcess(STATUS_CONTROL_C_EXIT);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace korvex {
@@ -15,5 +16,9 @@ std::vector<std::string> command_line_arguments(int argc, char** argv);
 // Whether the process may hold `count` files open at once (the descriptor
 // limit of POSIX systems; Windows sets none that low).
 bool can_hold_open_files(std::size_t count);
+
+// Where this system's users find the manual: the manual page on POSIX,
+// korvex.html beside korvex.exe on Windows.
+std::string_view manual_hint();
 
 }  // namespace korvex

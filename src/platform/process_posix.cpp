@@ -14,4 +14,6 @@ std::vector<std::string> command_line_arguments(int argc, char** argv) {
   return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
 }
 
+std::string_view manual_hint() { return "man korvex"; }
+
 }  // namespace korvex

@@ -42,4 +42,6 @@ std::vector<std::string> command_line_arguments(int argc, char** argv) {
 // Handles have no limit a link could reach.
 bool can_hold_open_files(std::size_t) { return true; }
 
+std::string_view manual_hint() { return "korvex.html, beside korvex.exe"; }
+
 }  // namespace korvex

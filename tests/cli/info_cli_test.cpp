@@ -246,7 +246,11 @@ TEST(Info, HelpAndVersion) {
     for (const std::string option : {"--normalize", "--dither", "--trim", "--json", "--help", "--version"}) {
       EXPECT_NE(r.out.find("\n  " + option), std::string::npos) << option;
     }
-    EXPECT_NE(r.out.find("man korvex"), std::string::npos);
+#ifdef _WIN32
+    EXPECT_NE(r.out.find("The manual: korvex.html"), std::string::npos);
+#else
+    EXPECT_NE(r.out.find("The manual: man korvex"), std::string::npos);
+#endif
   }
   const auto version = box.run({"I", "--version"});
   EXPECT_EQ(version.status, 0);

@@ -161,8 +161,9 @@ TEST(Shell, ShiftJisSecondByteIsNoSeparator) {
     EXPECT_EQ(r.status, 0) << command << r.out;
     EXPECT_NE(r.out.find(solo + ".PZI    " + sjis("をオープンします。")), std::string::npos) << command;
   }
-  EXPECT_EQ(box.added_since(before),
-            (std::set<std::string>{solo + ".PZI", solo + ".LAI", solo + ".LZI", solo + ".HTM", solo + ".P86"}));
+  std::set<std::string> made;
+  for (const std::string extension : {".PZI", ".LAI", ".LZI", ".HTM", ".P86"}) made.insert(name_of(file_path(solo + extension)));
+  EXPECT_EQ(box.added_since(before), made);
   const std::string lzi = box.read(solo + ".LZI");
   EXPECT_EQ(lzi.substr(0, lzi.find('\r')), solo + ".PZI");
   // The converted bank comes back under its name too, in another folder.

@@ -45,6 +45,32 @@ TEST(Windows, PlantedLibraryDoesNotRun) {
   EXPECT_FALSE(box.exists("onpath/PLANTED.TXT"));
 }
 
+// Nothing but Windows' own libraries is loaded, before main included: a
+// copy of korvex.exe beside DLLs named like those that the CryptoAPI and
+// the audio code would load through the search order, with Wine told to
+// prefer such native DLLs over its own, runs none of them.
+TEST(Windows, NoLibraryFromTheProgramsFolderRuns) {
+  Sandbox box;
+  const std::string pcm = tone_bytes(100, 3);
+  box.write("KICK.WAV", wav8(pcm));
+  box.write("S.LFI", "#OUT\n#KICK.WAV,4000\n");
+  box.mkdir("bin");
+  fs::copy_file(KORVEX_BINARY, box.path() / "bin" / "korvex.exe");
+  const std::vector<std::string> planted = {"bcrypt", "bcryptprimitives", "cryptbase", "cryptsp", "rsaenh",
+                                            "libsndfile-1", "libsoxr", "version", "dbghelp", "userenv"};
+  std::string overrides;
+  for (const std::string& name : planted) {
+    fs::copy_file(KORVEX_PLANTED_DLL, box.path() / "bin" / (name + ".dll"));
+    fs::copy_file(KORVEX_PLANTED_DLL, box.path() / (name + ".dll"));
+    overrides += (overrides.empty() ? "" : ",") + name;
+  }
+  box.use_program(box.path() / "bin" / "korvex.exe");
+  const auto r = box.run({"L", "S"}, {{"WINEDLLOVERRIDES", overrides + "=n,b"}}, {});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_FALSE(box.exists("PLANTED.TXT"));
+  EXPECT_FALSE(box.exists("bin/PLANTED.TXT"));
+}
+
 TEST(Windows, JapaneseFoldersInTheSearchPath) {
   // The machine's own code page plays no part; the script runs this test
   // under two and says which.
@@ -202,12 +228,16 @@ TEST(Windows, CtrlCRemovesTheTemporary) {
         GTEST_SKIP() << "the console does not pass control events here: error " << GetLastError();
       }
       WaitForSingleObject(process.hProcess, 60000);
+      DWORD status = 0;
+      GetExitCodeProcess(process.hProcess, &status);
       CloseHandle(process.hProcess);
       CloseHandle(process.hThread);
-      // The older bank, or the whole new one: never a part.
+      // The older bank, or the whole new one: never a part. A stopped run
+      // ends as console programs end on Ctrl-C.
       const std::string bank = box.read("BIG.PZI");
       if (bank == older) {
         ++interrupted;
+        EXPECT_EQ(status, static_cast<DWORD>(STATUS_CONTROL_C_EXIT)) << std::hex << status;
       } else {
         EXPECT_EQ(bank.size(), 2336u + (32u << 20)) << ms;
       }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <utility>
 #include <filesystem>
 #include <optional>
 #include <map>
@@ -32,6 +33,9 @@ class Sandbox {
   Sandbox& operator=(const Sandbox&) = delete;
 
   const std::filesystem::path& path() const { return root_; }
+  // Runs `program` from now on instead of the korvex that was built (a copy
+  // of it in another folder, say).
+  void use_program(std::filesystem::path program) { program_ = std::move(program); }
   void write(const std::string& name, std::string_view bytes) const;
   std::string read(const std::string& name) const;
   bool exists(const std::string& name) const;
@@ -70,6 +74,7 @@ class Sandbox {
                     std::optional<std::pair<std::chrono::microseconds, int>> signal_after) const;
 
   std::filesystem::path root_;
+  std::filesystem::path program_ = KORVEX_BINARY;
 };
 
 // The CP932 bytes of UTF-8 text, by the system's converter: an oracle

@@ -61,26 +61,26 @@ std::string from_code_page_932(std::string_view bytes) { return convert(bytes, "
 
 RunResult Sandbox::run(const std::vector<std::string>& args, const Env& env, const std::set<std::string>& replaced,
                        const std::string& subdir) const {
-  std::vector<std::string> argv{KORVEX_BINARY};
+  std::vector<std::string> argv{program_.string()};
   argv.insert(argv.end(), args.begin(), args.end());
   return execute(argv, env, replaced, subdir, std::nullopt);
 }
 
 RunResult Sandbox::run_shell(const std::string& script, Env env, const std::set<std::string>& replaced) const {
-  env["KORVEX"] = KORVEX_BINARY;
+  env["KORVEX"] = program_.string();
   env["PATH"] = "/usr/bin:/bin";
   return execute({"/bin/sh", "-c", script}, env, replaced, "", std::nullopt);
 }
 
 RunResult Sandbox::run_signalled(const std::vector<std::string>& args, std::chrono::microseconds delay,
                                  int signal_number) const {
-  std::vector<std::string> argv{KORVEX_BINARY};
+  std::vector<std::string> argv{program_.string()};
   argv.insert(argv.end(), args.begin(), args.end());
   return execute(argv, {}, {}, "", std::make_pair(delay, signal_number));
 }
 
 RunResult Sandbox::run_in_terminal(const std::vector<std::string>& args, const Env& env) const {
-  std::vector<std::string> argv_strings{KORVEX_BINARY};
+  std::vector<std::string> argv_strings{program_.string()};
   argv_strings.insert(argv_strings.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& s : argv_strings) argv.push_back(s.data());

@@ -70,7 +70,7 @@ std::string from_code_page_932(std::string_view bytes) { return narrow(wide(byte
 RunResult Sandbox::run(const std::vector<std::string>& args, const Env& env, const std::set<std::string>& replaced,
                        const std::string& subdir) const {
   const auto before = files();
-  std::wstring command = quoted(fs::path(KORVEX_BINARY).wstring());
+  std::wstring command = quoted(program_.wstring());
   // Bytes of an argument as korvex reads names: UTF-8 when valid, else Shift-JIS.
   for (const auto& arg : args) command += L" " + quoted(wide(arg, is_valid_utf8(arg) ? CP_UTF8 : 932));
   // The child's whole environment: the test's variables and what Windows
