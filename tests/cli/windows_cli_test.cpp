@@ -109,13 +109,37 @@ TEST(Windows, NamesTypedOnTheCommandLineAreCutAsInAShiftJisList) {
   EXPECT_NE(r.out.find(to_code_page_932("ドラム.LZI  を作成します。")), std::string::npos);
 }
 
+// Removes a folder and all below it, however deep, by the long form of its
+// path (std::filesystem gives up on paths that long under MinGW).
+void remove_tree(const std::wstring& long_path) {
+  WIN32_FIND_DATAW found{};
+  const HANDLE search = FindFirstFileW((long_path + L"\\*").c_str(), &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      const std::wstring name = found.cFileName;
+      if (name == L"." || name == L"..") continue;
+      const std::wstring path = long_path + L"\\" + name;
+      if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        remove_tree(path);
+      } else {
+        DeleteFileW(path.c_str());
+      }
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+  }
+  RemoveDirectoryW(long_path.c_str());
+}
+
 // A bank and its sample 300 characters deep, named from the sandbox: the
 // tool reaches them through the long form of their paths. (The current
 // folder itself cannot be that deep: Windows keeps it shorter.)
 TEST(Windows, DeepFolders) {
   Sandbox box;
-  const fs::path outside = fs::temp_directory_path() / ("korvex-deep-" + std::to_string(GetCurrentProcessId()));
+  // Named after the sandbox, whose name no other run shares (a process
+  // number comes back in later runs).
+  const fs::path outside = fs::temp_directory_path() / (box.path().filename().wstring() + L"-deep");
   std::wstring deep = L"\\\\?\\" + fs::absolute(outside).wstring();
+  const std::wstring top = deep;
   ASSERT_TRUE(CreateDirectoryW(deep.c_str(), nullptr));
   for (int k = 0; k < 12; ++k) {
     deep += L"\\" + std::wstring(24, static_cast<wchar_t>(L'a' + k));
@@ -137,8 +161,8 @@ TEST(Windows, DeepFolders) {
   EXPECT_EQ(box.run({"I", dir + "\\BANK"}).status, 0);
   EXPECT_EQ(box.run({"U", dir + "\\BANK"}, {}, {}).status, 0);
   EXPECT_EQ(box.read("TEMP_000.PC8"), kick);
-  std::error_code ignored;
-  fs::remove_all(fs::path(L"\\\\?\\" + fs::absolute(outside).wstring()), ignored);
+  remove_tree(top);
+  EXPECT_FALSE(fs::exists(outside));
 }
 
 // Opens `path` the way a player does: reading, letting others read only.
