@@ -101,8 +101,10 @@ class Linker {
     // as a label.
     if (list.rate != kRateNotGiven && list.rate != 0) sample.audio.rate = list.rate;
     sample.audio.processing = run_.processing;
+    sample.audio.tone = static_cast<std::uint8_t>(slot);
     const SampleReader& reader = sample_reader(sample);
     ToneEntry entry = reader.read_tone(sample, list_kind_, run_.buffers.copy_buffer, run_.console);
+    for (std::string& remark : sample.remarks) note(std::move(remark), sample_name);
     // A file named as audio that no audio reader took is most likely a
     // format or an encoding the tool does not know: its bytes become noise.
     if (&reader == &raw_reader() && has_audio_extension(sample_name)) note(std::string(msg::kWarnAudioAsRaw), sample_name);
@@ -235,7 +237,8 @@ class Linker {
                       std::span(linked.head).first(linked.head_size),
                       linked.signature,
                       linked.signature_at_end,
-                      linked.audio};
+                      linked.audio,
+                      {}};
     linked.reader->append_pcm(sample, linked.size, linked.form == PcmForm::PN, run_.buffers.copy_buffer, bank);
     linked.file.reset();
   }

@@ -75,6 +75,9 @@ namespace korvex::msg {
   X(kWarnSampleTop, ".FPVヘッダーの先頭位置が 0 ではありません。音色の先頭位置がずれます。") \
   X(kWarnTonePastData, "音色データがバンクのデータの外にはみ出しています。")                \
   X(kWarnAudioLoopDropped, "オーディオファイルのループが音色データの外にあります。ループなしでリンクします。") \
+  X(kWarnLoopPitch, "ループの長さを整数に丸めたため、ループの音の高さが ")                   \
+  X(kWarnLoopPitchRate, " セントずれます。リストの再生レートを ")                          \
+  X(kWarnLoopPitchTail, "Hz にすると正確になります。")                                       \
   X(kWarnAudioAsRaw, "オーディオファイルの名前ですが、オーディオファイルとして読めません。RAWデータとしてリンクします。") \
   X(kWarnTonesDropped, "音色は128個までです。リンクされない音色の数: ")                    \
   X(kPziHeaderBuilding, "ＰＺＩヘッダー作成中")                                             \

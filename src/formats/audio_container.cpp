@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "formats/bytes.h"
 #include "platform/file.h"
@@ -216,44 +217,78 @@ MpegFrame mpeg_frame(std::span<const std::uint8_t> h) {
   return {static_cast<std::size_t>(length), mpeg1, (h[3] >> 6) == 3};
 }
 
-}  // namespace
-
-bool has_audio_extension(std::string_view name) {
-  static constexpr std::array<std::string_view, 18> kExtensions = {
-      "WAV", "WAVE", "AIF", "AIFF", "AIFC", "FLAC", "OGG", "OGA", "OPUS",
-      "MP3", "M4A",  "MP4", "CAF", "AU",   "SND",  "W64",  "RF64", "BWF"};
+// Whether the extension of `name` is one of `known` (upper case), in any case.
+template <std::size_t N>
+bool extension_in(std::string_view name, const std::array<std::string_view, N>& known) {
   const auto dot = name.rfind('.');
   if (dot == std::string_view::npos) return false;
   const std::string_view extension = name.substr(dot + 1);
   // A dot in a folder's name is no extension.
   if (next_separator(extension) != std::string_view::npos) return false;
-  return std::any_of(kExtensions.begin(), kExtensions.end(), [&](std::string_view known) {
-    return known.size() == extension.size() &&
-           std::equal(known.begin(), known.end(), extension.begin(), [](char a, char b) {
+  return std::any_of(known.begin(), known.end(), [&](std::string_view one) {
+    return one.size() == extension.size() &&
+           std::equal(one.begin(), one.end(), extension.begin(), [](char a, char b) {
              return a == ((b >= 'a' && b <= 'z') ? static_cast<char>(b - 'a' + 'A') : b);
            });
   });
 }
 
-bool is_mpeg_audio_stream(File& file, std::uint64_t length, std::span<const std::uint8_t> head) {
-  constexpr std::size_t kFramesInARow = 4;
-  std::array<std::uint8_t, 4> header{};
-  if (head.size() < header.size()) return false;
-  const MpegFrame first = mpeg_frame(head.first(header.size()));
-  if (first.length == 0) return false;
-  // The tag of an encoder in the first frame, behind its side information.
+// Whether the frame whose header stands at `at` carries an encoder's tag:
+// Xing or Info behind its side information, or VBRI 32 bytes in.
+bool has_encoder_tag(File& file, std::uint64_t at, const MpegFrame& frame) {
   std::array<std::uint8_t, 4> tag{};
-  const std::size_t side_info = first.mpeg1 ? (first.mono ? 17 : 32) : (first.mono ? 9 : 17);
-  if (read_at(file, 4 + side_info, tag) && (has(tag, 0, "Xing") || has(tag, 0, "Info"))) return true;
-  if (read_at(file, 36, tag) && has(tag, 0, "VBRI")) return true;
-  std::uint64_t at = first.length;
-  for (std::size_t k = 1; k < kFramesInARow; ++k) {
-    if (at + header.size() > length || !read_at(file, at, header)) return false;
-    const MpegFrame next = mpeg_frame(header);
-    if (next.length == 0) return false;
-    at += next.length;
+  const std::size_t side_info = frame.mpeg1 ? (frame.mono ? 17 : 32) : (frame.mono ? 9 : 17);
+  if (read_at(file, at + 4 + side_info, tag) && (has(tag, 0, "Xing") || has(tag, 0, "Info"))) return true;
+  return read_at(file, at + 36, tag) && has(tag, 0, "VBRI");
+}
+
+// The offset of the first byte that is not zero, or `length`.
+std::uint64_t after_zero_bytes(File& file, std::uint64_t length) {
+  std::array<std::uint8_t, 4096> block{};
+  std::uint64_t at = 0;
+  while (at < length) {
+    const auto part = std::span(block).first(static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), length - at)));
+    if (!read_at(file, at, part)) return length;
+    const auto nonzero = std::find_if(part.begin(), part.end(), [](std::uint8_t b) { return b != 0; });
+    if (nonzero != part.end()) return at + static_cast<std::uint64_t>(nonzero - part.begin());
+    at += part.size();
   }
-  return true;
+  return length;
+}
+
+}  // namespace
+
+bool has_audio_extension(std::string_view name) {
+  static constexpr std::array<std::string_view, 34> kExtensions = {
+      "WAV", "WAVE", "AIF", "AIFF", "AIFC", "FLAC", "OGG", "OGA", "OPUS", "MP3",  "MP2",   "MP1",
+      "MPA", "M4A",  "MP4", "CAF",  "AU",   "SND",  "W64", "RF64", "BWF",  "VOC",  "8SVX",  "SVX",
+      "IFF", "SF",   "IRCAM", "NIST", "SPH", "PAF",  "AVR", "XI",   "PVF",  "MAT"};
+  return extension_in(name, kExtensions);
+}
+
+bool has_mpeg_extension(std::string_view name) {
+  static constexpr std::array<std::string_view, 4> kExtensions = {"MP3", "MP2", "MP1", "MPA"};
+  return extension_in(name, kExtensions);
+}
+
+std::optional<std::uint64_t> mpeg_audio_stream_start(File& file, std::uint64_t length,
+                                                     std::span<const std::uint8_t> head, std::string_view name) {
+  constexpr std::size_t kHeaderBytes = 4;
+  if (head.size() >= kHeaderBytes) {
+    const MpegFrame first = mpeg_frame(head.first(kHeaderBytes));
+    if (first.length != 0 && has_encoder_tag(file, 0, first)) return 0;
+  }
+  if (!has_mpeg_extension(name)) return std::nullopt;
+  const std::uint64_t start = after_zero_bytes(file, length);
+  std::array<std::uint8_t, kHeaderBytes> header{};
+  if (start + kHeaderBytes > length || !read_at(file, start, header)) return std::nullopt;
+  const MpegFrame first = mpeg_frame(header);
+  if (first.length == 0) return std::nullopt;
+  if (start + first.length == length || has_encoder_tag(file, start, first)) return start;
+  const std::uint64_t second = start + first.length;
+  if (second + kHeaderBytes > length || !read_at(file, second, header)) return std::nullopt;
+  if (mpeg_frame(header).length == 0) return std::nullopt;
+  return start;
 }
 
 std::optional<AudioContainer> audio_container(std::span<const std::uint8_t> head) {
@@ -270,6 +305,94 @@ std::optional<AudioContainer> audio_container(std::span<const std::uint8_t> head
   if (has(head, 0, ".snd")) return AudioContainer::Au;
   if (is_id3v2(head)) return AudioContainer::Mp3;
   if (has(head, 4, "ftyp")) return AudioContainer::Mp4;
+  if (has(head, 0, "Creative Voice File\x1A")) return AudioContainer::Voc;
+  if (has(head, 0, "FORM") && (has(head, 8, "8SVX") || has(head, 8, "16SV"))) return AudioContainer::Svx;
+  if (head.size() >= 4) {
+    // 64 A3 0n 00 (big-endian) or 00 0n A3 64 (little-endian), n from 1 to 4.
+    const bool big = head[0] == 0x64 && head[1] == 0xA3 && head[2] >= 1 && head[2] <= 4 && head[3] == 0;
+    const bool little = head[0] == 0 && head[1] >= 1 && head[1] <= 4 && head[2] == 0xA3 && head[3] == 0x64;
+    if (big || little) return AudioContainer::Ircam;
+  }
+  if (has(head, 0, "NIST_1A\n") || has(head, 0, "NIST_1A\r")) return AudioContainer::Nist;
+  if (has(head, 0, " paf") || has(head, 0, "fap ")) return AudioContainer::Paf;
+  if (has(head, 0, "2BIT")) return AudioContainer::Avr;
+  if (has(head, 0, "Extended Instrument: ")) return AudioContainer::Xi;
+  if (has(head, 0, "PVF1\n") || has(head, 0, "PVF1\r")) return AudioContainer::Pvf;
+  if (has(head, 0, "MATLAB 5.0 MAT-file")) return AudioContainer::Mat5;
+  if (has(head, 0, "ALawSoundFile**")) return AudioContainer::Wve;
+  return std::nullopt;
+}
+
+namespace {
+
+// IFF 8SVX: the VHDR chunk's one-shot and repeat lengths, in frames.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> svx_loop(File& file, std::uint64_t length) {
+  std::uint64_t at = 12;
+  for (int k = 0; k < kMaxChunks && at + 8 <= length; ++k) {
+    std::array<std::uint8_t, 8> header{};
+    if (!read_at(file, at, header)) return std::nullopt;
+    const std::uint64_t size = get_be32(std::span(header).subspan(4));
+    if (std::memcmp(header.data(), "VHDR", 4) == 0) {
+      std::array<std::uint8_t, 8> lengths{};
+      if (size < lengths.size() || !read_at(file, at + 8, lengths)) return std::nullopt;
+      const std::uint32_t one_shot = get_be32(lengths), repeat = get_be32(std::span(lengths).subspan(4));
+      if (repeat == 0 || one_shot > 0xFFFFFFFFU - repeat) return std::nullopt;
+      return std::pair(one_shot, one_shot + repeat);
+    }
+    at += 8 + size + (size & 1);
+  }
+  return std::nullopt;
+}
+
+// The first forward loop of a WAV smpl chunk's body: its end is the last
+// frame of the loop.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> smpl_loop(std::span<const std::uint8_t> body) {
+  if (body.size() < 36) return std::nullopt;
+  const std::uint32_t count = get_le32(body.subspan(28));
+  for (std::uint64_t k = 0; k < count && 36 + (k + 1) * 24 <= body.size(); ++k) {
+    const auto loop = body.subspan(static_cast<std::size_t>(36 + k * 24), 24);
+    if (get_le32(loop.subspan(4)) != 0) continue;  // 0: forward
+    const std::uint32_t start = get_le32(loop.subspan(8)), end = get_le32(loop.subspan(12));
+    if (end == 0xFFFFFFFFU) return std::nullopt;
+    return std::pair(start, end + 1);
+  }
+  return std::nullopt;
+}
+
+// FLAC: the metadata blocks behind "fLaC", up to the last; an APPLICATION
+// block (type 2) with the id "riff" holds one chunk of the WAV file the
+// FLAC file was made from.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> flac_foreign_loop(File& file, std::uint64_t length) {
+  constexpr std::uint64_t kLargestSmpl = 36 + 24 * 256;
+  std::uint64_t at = 4;
+  for (int k = 0; k < kMaxChunks && at + 4 <= length; ++k) {
+    std::array<std::uint8_t, 4> header{};
+    if (!read_at(file, at, header)) return std::nullopt;
+    const bool last = (header[0] & 0x80) != 0;
+    const int type = header[0] & 0x7F;
+    const std::uint64_t size = (std::uint64_t{header[1]} << 16) | (std::uint64_t{header[2]} << 8) | header[3];
+    if (type == 2 && size >= 12 && at + 4 + size <= length) {
+      std::array<std::uint8_t, 12> start{};
+      if (read_at(file, at + 4, start) && has(start, 0, "riffsmpl")) {
+        const std::uint64_t body_size = std::min<std::uint64_t>({get_le32(std::span(start).subspan(8)), size - 12,
+                                                                 kLargestSmpl});
+        std::vector<std::uint8_t> body(static_cast<std::size_t>(body_size));
+        if (!read_at(file, at + 16, body)) return std::nullopt;
+        return smpl_loop(body);
+      }
+    }
+    if (last) break;
+    at += 4 + size;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::pair<std::uint32_t, std::uint32_t>> container_loop(File& file, AudioContainer container,
+                                                                       std::uint64_t length) {
+  if (container == AudioContainer::Svx) return svx_loop(file, length);
+  if (container == AudioContainer::Flac) return flac_foreign_loop(file, length);
   return std::nullopt;
 }
 
@@ -286,8 +409,10 @@ bool container_is_cut(File& file, AudioContainer container, std::uint64_t length
     case AudioContainer::Flac:
     case AudioContainer::Mp3:
     case AudioContainer::Mp4: return false;
+    // The other formats' decoders state their frame count, checked against
+    // what decodes.
+    default: return false;
   }
-  return false;
 }
 
 bool container_declares_frames(AudioContainer container) { return container != AudioContainer::Mp3; }

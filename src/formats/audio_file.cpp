@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -47,16 +48,21 @@ struct Io {
   // A BW64 file has the layout of RF64, which is the name libsndfile knows
   // it by: its first four bytes are read as "RF64".
   bool bw64 = false;
+  // Where the stream begins: an MP3 behind a run of zero bytes is shown
+  // from its first frame on.
+  std::uint64_t start = 0;
 };
 
 sf_count_t io_length(void* user) {
-  const auto size = static_cast<Io*>(user)->file->size();
-  return size ? static_cast<sf_count_t>(*size) : -1;
+  const auto* io = static_cast<Io*>(user);
+  const auto size = io->file->size();
+  return size && *size >= io->start ? static_cast<sf_count_t>(*size - io->start) : -1;
 }
 
 sf_count_t io_tell(void* user) {
-  const auto at = static_cast<Io*>(user)->file->position();
-  return at ? static_cast<sf_count_t>(*at) : -1;
+  const auto* io = static_cast<Io*>(user);
+  const auto at = io->file->position();
+  return at && *at >= io->start ? static_cast<sf_count_t>(*at - io->start) : -1;
 }
 
 sf_count_t io_seek(sf_count_t offset, int whence, void* user) {
@@ -65,7 +71,7 @@ sf_count_t io_seek(sf_count_t offset, int whence, void* user) {
   if (whence == SEEK_CUR) base = io_tell(user);
   if (whence == SEEK_END) base = io_length(user);
   if (base < 0 || base + offset < 0) return -1;
-  return io->file->seek(static_cast<std::uint64_t>(base + offset)) ? base + offset : -1;
+  return io->file->seek(io->start + static_cast<std::uint64_t>(base + offset)) ? base + offset : -1;
 }
 
 sf_count_t io_read(void* data, sf_count_t count, void* user) {
@@ -75,7 +81,7 @@ sf_count_t io_read(void* data, sf_count_t count, void* user) {
   auto* bytes = static_cast<std::uint8_t*>(data);
   const auto got = io->file->read({bytes, static_cast<std::size_t>(count)});
   if (!got) io->failed = true;
-  if (io->bw64 && got && at && *at < 4) {
+  if (io->bw64 && got && at && *at < 4 && io->start == 0) {
     static constexpr char kRf64[] = "RF64";
     for (std::uint64_t i = *at; i < 4 && i < *at + *got; ++i) bytes[i - *at] = static_cast<std::uint8_t>(kRf64[i]);
   }
@@ -127,9 +133,14 @@ struct SndfileCloser {
 using SndfileHandle = std::unique_ptr<SNDFILE, SndfileCloser>;
 
 // The same triangular noise on every pass over a sample: the difference of
-// two uniform values from a fixed sequence, within one 8-bit step either way.
+// two uniform values from a sequence of the tone's own (seeded by its
+// number), within one 8-bit step either way.
 class Dither {
  public:
+  explicit Dither(std::uint8_t tone) {
+    state_ ^= (std::uint64_t{tone} + 1) * 0xBF58476D1CE4E5B9ULL;
+    for (int k = 0; k < 8; ++k) (void)uniform();
+  }
   double next() { return uniform() - uniform(); }
 
  private:
@@ -142,17 +153,27 @@ class Dither {
   std::uint64_t state_ = 0x9E3779B97F4A7C15ULL;
 };
 
+// An audio sample's container, and where its stream begins in the file.
+struct AudioStream {
+  AudioContainer container;
+  std::uint64_t start = 0;
+};
+
 // One decoding pass over an audio sample.
 class AudioDecoder {
  public:
-  // `scale` multiplies every value before the 8-bit step.
-  AudioDecoder(SampleFile& sample, AudioContainer container, double scale = 1.0)
-      : sample_(sample), container_(container), scale_(scale) {
+  // `scale` multiplies every value before the 8-bit step; `dither` adds the
+  // list's dither, if it asks for it, to the values that carry signal.
+  AudioDecoder(SampleFile& sample, const AudioStream& stream, double scale = 1.0, bool dither = true)
+      : sample_(sample), container_(stream.container), scale_(scale),
+        dither_(dither && sample.audio.processing.dither) {
+    const AudioContainer container = stream.container;
     io_.file = &sample.file;
+    io_.start = stream.start;
     io_.bw64 = sample.head.size() >= 4 && std::equal(sample.head.begin(), sample.head.begin() + 4, "BW64");
     if (container == AudioContainer::Mp4 || container_is_cut(sample.file, container, sample.length)) broken();
     frame_limit_ = stated_frame_count(sample.file, container, sample.length);
-    if (!sample.file.seek(0)) fatal_error(ERR_READ, Detail::file(sample.name));
+    if (!sample.file.seek(stream.start)) fatal_error(ERR_READ, Detail::file(sample.name));
     sf_ = sndfile_library();
     if (sf_ == nullptr) broken();
     SF_VIRTUAL_IO io = virtual_io();
@@ -179,9 +200,10 @@ class AudioDecoder {
   // The frames the file declares (a stream of unknown length: the most).
   std::uint64_t declared_frames() const { return static_cast<std::uint64_t>(std::max<sf_count_t>(info_.frames, 0)); }
 
-  // The first forward loop of the instrument data: start, and one past its
-  // last sample.
+  // The first forward loop of the instrument data (or the one the
+  // container keeps itself): start, and one past its last sample.
   std::optional<std::pair<std::uint32_t, std::uint32_t>> loop() {
+    if (auto kept = container_loop(sample_.file, container_, sample_.length)) return kept;
     SF_INSTRUMENT instrument{};
     if (sf_->command(sndfile_.get(), SFC_GET_INSTRUMENT, &instrument, sizeof instrument) != SF_TRUE) return std::nullopt;
     const int count = std::clamp(instrument.loop_count, 0, 16);
@@ -206,14 +228,16 @@ class AudioDecoder {
     std::uint64_t total = 0;   // frames decoded
     std::uint64_t stored = 0;  // 8-bit values handed on
     // The stored values, in chunks no larger than the buffer.
-    Dither dither;
-    const bool dithered = sample_.audio.processing.dither;
+    Dither dither(sample_.audio.tone);
     const Resampler::Sink store = [&](std::span<const double> out) {
       while (!out.empty()) {
         const std::size_t n = std::min(out.size(), buffer.size());
         for (std::size_t i = 0; i < n; ++i) {
           peak_ = std::max(peak_, std::abs(out[i]));
-          buffer[i] = to_pcm8(out[i] * scale_, dithered ? dither.next() : 0.0);
+          // Digital silence stays silent: only values that carry signal
+          // are dithered.
+          const double noise = dither_ && out[i] != 0.0 ? dither.next() : 0.0;
+          buffer[i] = to_pcm8(out[i] * scale_, noise);
         }
         stored += n;
         if (stored > 0xFFFFFFFF) broken();
@@ -251,13 +275,20 @@ class AudioDecoder {
     return static_cast<std::uint32_t>(stored);
   }
 
-  // A loop point of the file at the rate the tone is stored at.
-  std::uint32_t scaled(std::uint32_t point) const {
-    if (!resampler_) return point;
-    const double exact = static_cast<double>(point) * rate_ / info_.samplerate;
-    if (exact >= 4294967295.0) return 0xFFFFFFFEU;
-    const double at = round_half_away(exact);
-    return at >= 4294967295.0 ? 0xFFFFFFFEU : static_cast<std::uint32_t>(at);
+  // The file's loop at the rate the tone is stored at: its start rounded,
+  // and its length rounded, so that the loop is the closest whole length
+  // (the pitch it gives is what counts, more than where it ends).
+  // `exact_length` receives the length the loop would have unrounded.
+  std::pair<std::uint32_t, std::uint32_t> scaled(std::pair<std::uint32_t, std::uint32_t> loop,
+                                                 double& exact_length) const {
+    exact_length = static_cast<double>(loop.second) - loop.first;
+    if (!resampler_ || loop.first >= loop.second) return loop;
+    const double ratio = static_cast<double>(rate_) / info_.samplerate;
+    exact_length *= ratio;
+    const double start = round_half_away(static_cast<double>(loop.first) * ratio);
+    const double end = start + round_half_away(exact_length);
+    if (end >= 4294967295.0) return {0xFFFFFFFEU, 0xFFFFFFFEU};
+    return {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end)};
   }
 
   // The largest magnitude among the values decode() has handed on, before
@@ -270,6 +301,7 @@ class AudioDecoder {
   SampleFile& sample_;
   AudioContainer container_;
   double scale_ = 1.0;
+  bool dither_ = false;
   double peak_ = 0.0;
   const Sndfile* sf_ = nullptr;
   Io io_;
@@ -280,91 +312,153 @@ class AudioDecoder {
   std::optional<Resampler> resampler_;
 };
 
-// The container of an audio sample: by its signature, or, for an MP3
-// without a tag, by its frames.
-std::optional<AudioContainer> container_of(const SampleFile& sample) {
-  if (const auto container = audio_container(sample.head)) return container;
-  if (is_mpeg_audio_stream(sample.file, sample.length, sample.head)) return AudioContainer::Mp3;
+// The stream of an audio sample: its container by its signature, or, for
+// an MP3 without a tag, by its frames and its name.
+std::optional<AudioStream> stream_of(const SampleFile& sample) {
+  if (const auto container = audio_container(sample.head)) return AudioStream{*container, 0};
+  if (const auto start = mpeg_audio_stream_start(sample.file, sample.length, sample.head, sample.name)) {
+    return AudioStream{AudioContainer::Mp3, *start};
+  }
   return std::nullopt;
 }
 
+// ln(x) for x > 0, by the series of atanh over a range halved to [1/2, 2)
+// (so that the program needs no maths library at run time).
+double natural_log(double x) {
+  constexpr double kLn2 = 0.69314718055994530942;
+  double power = 0;
+  while (x >= 2) {
+    x /= 2;
+    power += 1;
+  }
+  while (x < 0.5) {
+    x *= 2;
+    power -= 1;
+  }
+  const double y = (x - 1) / (x + 1), y2 = y * y;
+  double term = y, sum = 0;
+  for (int k = 1; k < 80; k += 2) {
+    sum += term / k;
+    term *= y2;
+  }
+  return 2 * sum + power * kLn2;
+}
+
 // How an audio sample's tone is made of its decoded values: their scale
-// (--normalize), and the stretch of the 8-bit values that is kept (--trim
-// drops the runs of the midpoint at either end).
+// (--normalize), the stretch of the 8-bit values that is kept (--trim drops
+// the runs of the midpoint at either end, but never a part of the loop),
+// and the file's loop at the stored rate, before the trim.
 struct Shape {
   double scale = 1.0;
   std::uint32_t lead = 0;
   std::uint32_t size = 0;
   std::uint32_t decoded = 0;  // all the values, before --trim
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> loop;
+  double exact_loop_length = 0;  // the loop's length at the stored rate, unrounded
+  bool resampled = false;
+  std::uint16_t rate = 0;  // the stored rate
 };
 
 // Decodes the sample as often as its processing needs to know its shape:
-// once, or once more for the peak that --normalize scales to.
-Shape shape_of(SampleFile& sample, std::span<std::uint8_t> buffer) {
-  const AudioContainer container = *container_of(sample);
+// once, or once more for the peak that --normalize scales to. The trim
+// looks at the values without dither.
+Shape shape_of(SampleFile& sample, const AudioStream& stream, std::span<std::uint8_t> buffer) {
   const AudioProcessing& processing = sample.audio.processing;
   Shape shape;
   if (processing.normalize) {
-    AudioDecoder measure(sample, container);
+    AudioDecoder measure(sample, stream, 1.0, false);
     measure.decode(buffer, [](std::span<std::uint8_t>) {});
     if (measure.peak() > 0) shape.scale = 1.0 / measure.peak();
   }
-  AudioDecoder audio(sample, container, shape.scale);
-  if (!processing.trim) {
-    shape.size = audio.decode(buffer, [](std::span<std::uint8_t>) {});
-    shape.decoded = shape.size;
-    return shape;
-  }
+  AudioDecoder audio(sample, stream, shape.scale, false);
+  shape.resampled = audio.resamples();
+  shape.rate = audio.rate();
+  const auto file_loop = audio.loop();
+  if (file_loop) shape.loop = audio.scaled(*file_loop, shape.exact_loop_length);
   std::uint64_t at = 0;
   std::optional<std::uint64_t> first_sound;
   std::uint64_t sound_end = 0;
   audio.decode(buffer, [&](std::span<std::uint8_t> data) {
-    for (const std::uint8_t value : data) {
-      if (value != kPcm8Silence) {
-        if (!first_sound) first_sound = at;
-        sound_end = at + 1;
-      }
-      ++at;
+    if (!processing.trim) {
+      at += data.size();
+      return;
     }
+    for (std::size_t i = 0; i < data.size(); ++i) {
+      if (data[i] != kPcm8Silence) {
+        if (!first_sound) first_sound = at + i;
+        sound_end = at + i + 1;
+      }
+    }
+    at += data.size();
   });
   shape.decoded = static_cast<std::uint32_t>(at);
-  shape.lead = static_cast<std::uint32_t>(first_sound.value_or(0));
-  shape.size = static_cast<std::uint32_t>(first_sound ? sound_end - *first_sound : 0);
+  if (shape.loop && file_loop) {
+    // A loop to the end of the file stays one when resampling rounds its end
+    // one value past the data; without resampling the file's own numbers
+    // must fit.
+    auto& [start, end] = *shape.loop;
+    if (shape.resampled && file_loop->first < file_loop->second && file_loop->second <= audio.declared_frames() &&
+        end == std::uint64_t{shape.decoded} + 1) {
+      end = shape.decoded;
+    }
+  }
+  if (!processing.trim) {
+    shape.size = shape.decoded;
+    return shape;
+  }
+  // The trim stops at the loop: its start and its end stay in the tone.
+  std::uint64_t keep_from = first_sound.value_or(shape.decoded), keep_to = first_sound ? sound_end : 0;
+  if (shape.loop && shape.loop->first < shape.loop->second && shape.loop->second <= shape.decoded) {
+    keep_from = std::min<std::uint64_t>(keep_from, shape.loop->first);
+    keep_to = std::max<std::uint64_t>(keep_to, shape.loop->second);
+  }
+  if (keep_from < keep_to) {
+    shape.lead = static_cast<std::uint32_t>(keep_from);
+    shape.size = static_cast<std::uint32_t>(keep_to - keep_from);
+  }
   return shape;
+}
+
+// The cents by which a loop of `rounded` values plays off the pitch of one
+// of `exact` values.
+double cents_between(double exact, std::uint32_t rounded) {
+  return 1200.0 * natural_log(exact / rounded) / natural_log(2.0);
 }
 
 class AudioReader final : public SampleReader {
  public:
-  bool recognises(const SampleFile& sample) const override { return container_of(sample).has_value(); }
+  bool recognises(const SampleFile& sample) const override { return stream_of(sample).has_value(); }
 
   // The whole file is decoded here, so a broken one is refused before the
   // bank is created and the size is that of the data that will follow.
-  ToneEntry read_tone(SampleFile& sample, std::uint8_t, std::span<std::uint8_t> buffer,
-                      Console& console) const override {
-    const Shape shape = shape_of(sample, buffer);
-    AudioDecoder audio(sample, *container_of(sample), shape.scale);
-    ToneEntry tone{0, shape.size, kNoLoop, kNoLoop, audio.rate()};
-    const auto loop = audio.loop();
-    if (loop) {
-      // Scaled to the stored rate, and moved with the data that --trim
-      // drops. A loop to the end of the file stays one when resampling
-      // rounds its end one value past the data; without resampling the
-      // file's own numbers must fit.
-      const std::uint32_t start = audio.scaled(loop->first);
-      std::uint32_t end = audio.scaled(loop->second);
-      if (audio.resamples() && loop->first < loop->second && loop->second <= audio.declared_frames() &&
-          end == std::uint64_t{shape.decoded} + 1) {
-        end = shape.decoded;
-      }
-      tone.loop_start = start >= shape.lead ? start - shape.lead : kNoLoop;
-      tone.loop_end = end >= shape.lead ? end - shape.lead : 0;
-      // A loop that is no stretch of the data (past its end, an end before
-      // its start, as some editors and copies leave them) is dropped.
-      if (!tone.loop_inside_data()) {
-        tone.loop_start = kNoLoop;
-        tone.loop_end = kNoLoop;
-        warn(console, msg::kWarnAudioLoopDropped, Detail::file(sample.name));
-      }
+  ToneEntry read_tone(SampleFile& sample, std::uint8_t, std::span<std::uint8_t> buffer, Console&) const override {
+    const AudioStream stream = *stream_of(sample);
+    const Shape shape = shape_of(sample, stream, buffer);
+    ToneEntry tone{0, shape.size, kNoLoop, kNoLoop, shape.rate};
+    if (!shape.loop) return tone;
+    // Moved with the data that --trim drops.
+    const auto [start, end] = *shape.loop;
+    tone.loop_start = start >= shape.lead ? start - shape.lead : kNoLoop;
+    tone.loop_end = end >= shape.lead ? end - shape.lead : 0;
+    // A loop that is no stretch of the data (past its end, an end before
+    // its start, as some editors and copies leave them) is dropped.
+    if (!tone.loop_inside_data()) {
+      tone.loop_start = kNoLoop;
+      tone.loop_end = kNoLoop;
+      sample.remarks.emplace_back(msg::kWarnAudioLoopDropped);
+      return tone;
+    }
+    // A resampled loop whose whole length still plays noticeably off pitch:
+    // the list rate at which its length would be exact is named.
+    const std::uint32_t length = tone.loop_end - tone.loop_start;
+    const double cents = cents_between(shape.exact_loop_length, length);
+    if (shape.resampled && (cents > kLoopPitchCents || cents < -kLoopPitchCents)) {
+      const double exact_rate = static_cast<double>(tone.rate) * length / shape.exact_loop_length;
+      char figures[64];
+      std::snprintf(figures, sizeof figures, "%+.1f", cents);
+      const auto rate = static_cast<unsigned long>(exact_rate + 0.5);
+      sample.remarks.push_back(std::string(msg::kWarnLoopPitch) + figures + std::string(msg::kWarnLoopPitchRate) +
+                               std::to_string(rate) + std::string(msg::kWarnLoopPitchTail));
     }
     return tone;
   }
@@ -374,10 +468,11 @@ class AudioReader final : public SampleReader {
   void append_pcm(SampleFile& sample, std::uint32_t size, bool flip, std::span<std::uint8_t> buffer,
                   BlockWriter& out) const override {
     const PcmSink sink = [&](std::span<std::uint8_t> data) { out.put(data, flip); };
+    const AudioStream stream = *stream_of(sample);
     const AudioProcessing& processing = sample.audio.processing;
     Shape shape;
-    if (processing.normalize || processing.trim) shape = shape_of(sample, buffer);
-    AudioDecoder audio(sample, *container_of(sample), shape.scale);
+    if (processing.normalize || processing.trim) shape = shape_of(sample, stream, buffer);
+    AudioDecoder audio(sample, stream, shape.scale);
     if (!processing.trim) {
       if (audio.decode(buffer, sink) != size) audio.broken();
       return;
@@ -392,6 +487,10 @@ class AudioReader final : public SampleReader {
       at += data.size();
     });
   }
+
+ private:
+  // How far a resampled loop may play off its pitch without a word.
+  static constexpr double kLoopPitchCents = 5.0;
 };
 
 const AudioReader kAudioReader;

@@ -32,7 +32,7 @@ const std::array<WriterRow, 3>& writers() {
 }  // namespace
 
 SampleFile open_sample(File& file, std::string_view name, std::span<std::uint8_t> head_buffer) {
-  SampleFile sample{file, std::string(name), 0, {}, {}, false, {}};
+  SampleFile sample{file, std::string(name), 0, {}, {}, false, {}, {}};
   sample.length = file.size_at_open();
   const auto got = file.read(head_buffer.first(std::min(head_buffer.size(), kSampleHeadBytes)));
   if (!got) fatal_error(ERR_READ, Detail::file(name));
@@ -63,7 +63,9 @@ ToneEntry read_sample_header(File& file, std::string_view name, std::uint8_t lis
                              Console& console) {
   std::array<std::uint8_t, kSampleHeadBytes> head{};
   SampleFile sample = open_sample(file, name, head);
-  return sample_reader(sample).read_tone(sample, list_kind, buffer, console);
+  const ToneEntry tone = sample_reader(sample).read_tone(sample, list_kind, buffer, console);
+  for (const std::string& remark : sample.remarks) warn(console, remark, Detail::file(sample.name));
+  return tone;
 }
 
 const SampleWriter& sample_writer(char letter) {

@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/run.h"
 #include "formats/pcm.h"
@@ -29,6 +30,7 @@ inline constexpr std::size_t kSampleHeadBytes = 64;
 struct AudioRequest {
   std::optional<std::uint16_t> rate;
   AudioProcessing processing;
+  std::uint8_t tone = 0;  // its number in the bank, which seeds its dither
 };
 
 // A sample file opened for one pass: its length and its first bytes, read
@@ -45,6 +47,9 @@ struct SampleFile {
   std::string signature;
   bool signature_at_end = false;
   AudioRequest audio;  // for audio files; the other kinds take the list's rate as a label
+  // Warnings about the sample that its reader leaves for the caller to show
+  // (each names the sample), so that they stand on their own lines.
+  std::vector<std::string> remarks;
 };
 
 // Reads the head and the signature of `file`, open at its start.

@@ -16,7 +16,7 @@ struct SjisEntry {
   std::uint16_t code;
 };
 
-constexpr std::array<SjisEntry, 153> kTable = {{
+constexpr std::array<SjisEntry, 158> kTable = {{
     {0x2192, 0x81A8},  // →
     {0x3001, 0x8141},  // 、
     {0x3002, 0x8142},  // 。
@@ -71,6 +71,7 @@ constexpr std::array<SjisEntry, 153> kTable = {{
     {0x30B8, 0x8357},  // ジ
     {0x30B9, 0x8358},  // ス
     {0x30BA, 0x8359},  // ズ
+    {0x30BB, 0x835A},  // セ
     {0x30BF, 0x835E},  // タ
     {0x30C0, 0x835F},  // ダ
     {0x30C3, 0x8362},  // ッ
@@ -96,6 +97,7 @@ constexpr std::array<SjisEntry, 153> kTable = {{
     {0x4E0B, 0x89BA},  // 下
     {0x4E0D, 0x9573},  // 不
     {0x4E2D, 0x9286},  // 中
+    {0x4E38, 0x8ADB},  // 丸
     {0x4E86, 0x97B9},  // 了
     {0x4F4D, 0x88CA},  // 位
     {0x4F5C, 0x8DEC},  // 作
@@ -133,6 +135,7 @@ constexpr std::array<SjisEntry, 153> kTable = {{
     {0x6307, 0x8E77},  // 指
     {0x63DB, 0x8AB7},  // 換
     {0x6570, 0x9094},  // 数
+    {0x6574, 0x90AE},  // 整
     {0x6587, 0x95B6},  // 文
     {0x66F8, 0x8F91},  // 書
     {0x6B63, 0x90B3},  // 正
@@ -154,11 +157,13 @@ constexpr std::array<SjisEntry, 153> kTable = {{
     {0x9055, 0x88E1},  // 違
     {0x90E8, 0x9594},  // 部
     {0x91CD, 0x8F64},  // 重
+    {0x9577, 0x92B7},  // 長
     {0x958B, 0x8A4A},  // 開
     {0x9593, 0x8AD4},  // 間
     {0x975E, 0x94F1},  // 非
     {0x97F3, 0x89B9},  // 音
     {0x982D, 0x93AA},  // 頭
+    {0x9AD8, 0x8D82},  // 高
     {0xFF10, 0x824F},  // ０
     {0xFF11, 0x8250},  // １
     {0xFF12, 0x8251},  // ２

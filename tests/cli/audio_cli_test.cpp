@@ -1,6 +1,7 @@
 // Linking from audio files, and command UW.
 #include <sndfile.h>
 
+#include <cmath>
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -92,7 +93,7 @@ TEST(AudioLink, LookAlikesAreRawSamples) {
       "\x7F\x7D",
       "RIFF\x10\x00\x00\x00" "AVI ",           // RIFF without WAVE
       std::string("ID3\x07\x00\x00\x00\x00\x00\x10", 10),  // ID3 with a bad version
-      "FORM\x00\x00\x00\x10" "8SVX",           // FORM without AIFF
+      "FORM\x00\x00\x00\x10" "ILBM",           // FORM of a picture
   };
   for (const auto& head : heads) {
     Sandbox box;
@@ -107,6 +108,70 @@ TEST(AudioLink, LookAlikesAreRawSamples) {
   }
 }
 
+// Single-cycle waveforms, repeated, are what chip musicians link most: a
+// raw one links as the bytes it is, whatever headers its period happens to
+// repeat (a cosine of 16 values begins FF F5 D9 B0, an MPEG-2 Layer II
+// header whose frame length is a multiple of 16). Nine shapes, 52 periods
+// from 2 to 256, full and half amplitude: 936 files of 4 to 64 KiB.
+TEST(AudioLink, SingleCycleWaveformsStayRaw) {
+  constexpr double kPi = 3.14159265358979323846;
+  std::vector<int> periods;
+  for (int p = 2; p <= 40; ++p) periods.push_back(p);
+  for (const int p : {48, 56, 64, 80, 96, 112, 128, 144, 160, 192, 224, 240, 256}) periods.push_back(p);
+  using Shape = double (*)(double);  // one period's phase in [0, 1) to [-1, 1]
+  const std::vector<Shape> shapes = {
+      [](double t) { return std::cos(2 * kPi * t); },
+      [](double t) { return std::sin(2 * kPi * t); },
+      [](double t) { return 2 * t - 1; },
+      [](double t) { return 1 - 2 * t; },
+      [](double t) { return t < 0.5 ? 4 * t - 1 : 3 - 4 * t; },
+      [](double t) { return t < 0.5 ? 1.0 : -1.0; },
+      [](double t) { return t < 0.125 ? 1.0 : -1.0; },
+      [](double t) { return t < 0.25 ? 1.0 : -1.0; },
+      [](double t) { return t < 0.75 ? 1.0 : -1.0; },
+  };
+  std::vector<std::string> waves;
+  for (const Shape shape : shapes) {
+    for (const int period : periods) {
+      for (const double amplitude : {127.0, 63.0}) {
+        std::string cycle;
+        for (int k = 0; k < period; ++k) {
+          cycle.push_back(static_cast<char>(static_cast<int>(128 + amplitude * shape(static_cast<double>(k) / period))));
+        }
+        const std::size_t size = 4096 + (waves.size() * 7919) % (60 * 1024);
+        std::string wave;
+        while (wave.size() < size) wave += cycle;
+        waves.push_back(wave);
+      }
+    }
+  }
+  // And the cosine of 16 as a user makes it, 1,000 cycles.
+  std::string cos16;
+  for (int k = 0; k < 16; ++k) cos16.push_back(static_cast<char>(static_cast<int>(128 + 127 * std::cos(2 * kPi * k / 16))));
+  std::string repeated;
+  for (int n = 0; n < 1000; ++n) repeated += cos16;
+  waves.push_back(repeated);
+  ASSERT_EQ(waves.size(), 937u);
+  Sandbox box;
+  for (std::size_t first = 0; first < waves.size(); first += 128) {
+    std::string list = "#OUT\n";
+    std::map<int, Slot> slots;
+    std::string data;
+    for (std::size_t i = first; i < std::min(waves.size(), first + 128); ++i) {
+      const std::string name = std::string("W").append(std::to_string(i)).append(".PC8");
+      box.write(name, waves[i]);
+      list += "#" + name + "\n";
+      slots[static_cast<int>(i - first)] =
+          Slot{static_cast<std::uint32_t>(data.size()), static_cast<std::uint32_t>(waves[i].size()), NL, NL, 16540};
+      data += flipped(waves[i]);
+    }
+    box.write("S.LFI", list);
+    const auto r = box.run({"L", "S"}, {}, {"OUT.PZI"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.find("Warning"), std::string::npos) << r.out;
+    EXPECT_TRUE(box.read("OUT.PZI") == pzi_bank(slots, data)) << "the bank of waveforms " << first << " on";
+  }
+}
 
 // A chunk of odd length is followed by a pad byte: a walk that missed it
 // would find no data chunk and take a whole file for a cut one. And an

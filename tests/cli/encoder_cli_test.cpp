@@ -109,17 +109,18 @@ TEST(Encoders, ContainerEdges) {
 TEST(Encoders, RawLookAlikesAndLoopsThatDoNotFit) {
   const std::string as_raw = "オーディオファイルの名前ですが、オーディオファイルとして読めません。RAWデータとしてリンクします。";
   Sandbox box;
-  // Two valid MPEG frame headers in a row, then noise: a raw sample, and
-  // one named like an MP3 says so.
+  // One valid MPEG frame header, then noise: a raw sample, and one named
+  // like an MP3 says so. Two in a row make no MP3 of a file named .PC8.
+  const std::string one = std::string("\xFF\xFB\x90\x64", 4) + std::string(413, '\x11') + tone_bytes(500, 3);
   std::string two = std::string("\xFF\xFB\x90\x64", 4) + std::string(413, '\x11');
   two += std::string("\xFF\xFB\x90\x64", 4) + std::string(413, '\x22') + tone_bytes(500, 3);
-  box.write("TWO.MP3", two);
+  box.write("ONE.MP3", one);
   std::string console;
-  auto tone = linked(box, "TWO.MP3", &console);
+  auto tone = linked(box, "ONE.MP3", &console);
   ASSERT_TRUE(tone);
-  EXPECT_EQ(tone->size, two.size());
+  EXPECT_EQ(tone->size, one.size());
   EXPECT_EQ(tone->rate, 16540);
-  EXPECT_NE(console.find("Warning:" + as_raw + ":TWO.MP3\n"), std::string::npos) << console;
+  EXPECT_NE(console.find("Warning:" + as_raw + ":ONE.MP3\n"), std::string::npos) << console;
   box.write("TWO.PC8", two);
   tone = linked(box, "TWO.PC8", &console);
   ASSERT_TRUE(tone);
@@ -235,25 +236,39 @@ TEST(Encoders, NormalizeDitherAndTrim) {
   EXPECT_EQ(trimmed.substr(kHeader, size), plain.substr(kHeader + lead, size));
   EXPECT_EQ(get32(trimmed, 40), 3000u - lead);
   EXPECT_EQ(get32(trimmed, 44) - get32(trimmed, 40), 2000u);
-  // A loop in the silence that --trim drops is dropped with it.
+  // The trim never cuts into a loop: a loop in the leading silence keeps
+  // the silence from its start on.
   box.write("Q.WAV", make_audio16({SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050, std::make_pair(100u, 200u)}, pcm));
   const auto r = box.run({"L", "S", "--trim"}, {{"KORVEX_CHARSET", "utf-8"}}, {"OUT.PZI"});
-  EXPECT_NE(r.out.find("オーディオファイルのループが音色データの外にあります。ループなしでリンクします。:Q.WAV"),
-            std::string::npos);
-  EXPECT_EQ(get32(box.read("OUT.PZI"), 40), NL);
-  // A loop to the last sound, with silence behind it, is kept whole; one
-  // value further it would be cut short by the trim: dropped, with a word.
+  EXPECT_EQ(r.out.find("Warning:"), std::string::npos) << r.out;
+  const std::string from_loop = box.read("OUT.PZI");
+  EXPECT_EQ(get32(from_loop, 40), 0u);
+  EXPECT_EQ(get32(from_loop, 44), 100u);
+  EXPECT_EQ(get32(from_loop, 36), size + lead - 100);
+  EXPECT_EQ(from_loop.substr(kHeader, get32(from_loop, 36)), plain.substr(kHeader + 100, get32(from_loop, 36)));
+  // Sound that ends before the loop does (or runs into the trailing
+  // silence): the trim stops at the loop's end. Trimmed to exactly the
+  // last sound less the first, plus one.
   std::vector<short> loud(1000, 1000);
   loud.insert(loud.end(), 500, 0);
-  for (const std::uint32_t end : {1000u, 1001u}) {
+  for (const std::uint32_t end : {1000u, 1001u, 1200u}) {
     box.write("Q.WAV", make_audio16({SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050, std::make_pair(10u, end)}, loud));
     const auto cut = box.run({"L", "S", "--trim"}, {{"KORVEX_CHARSET", "utf-8"}}, {"OUT.PZI"});
     const std::string bank = box.read("OUT.PZI");
-    EXPECT_EQ(get32(bank, 36), 1000u);
-    EXPECT_EQ(get32(bank, 40), end == 1000u ? 10u : NL) << end;
-    EXPECT_EQ(get32(bank, 44), end == 1000u ? 1000u : NL) << end;
-    EXPECT_EQ(cut.out.find("オーディオファイルのループが") != std::string::npos, end != 1000u) << cut.out;
+    EXPECT_EQ(get32(bank, 36), end) << end;
+    EXPECT_EQ(get32(bank, 40), 10u) << end;
+    EXPECT_EQ(get32(bank, 44), end) << end;
+    EXPECT_EQ(cut.out.find("Warning:"), std::string::npos) << cut.out;
   }
+  // A loop that starts right after the leading silence, which goes.
+  std::vector<short> late(300, 0);
+  late.insert(late.end(), 700, 1000);
+  box.write("Q.WAV", make_audio16({SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050, std::make_pair(300u, 1000u)}, late));
+  ASSERT_EQ(box.run({"L", "S", "--trim"}, {}, {"OUT.PZI"}).status, 0);
+  const std::string after = box.read("OUT.PZI");
+  EXPECT_EQ(get32(after, 36), 700u);
+  EXPECT_EQ(get32(after, 40), 0u);
+  EXPECT_EQ(get32(after, 44), 700u);
   // An option no command knows, or one given to another command: the usage.
   const std::string usage = "\n\033[36musage\033[37m : KORVEX {command} {Filename}\n";
   for (const std::vector<std::string>& args : {std::vector<std::string>{"L", "S", "--normalise"},
