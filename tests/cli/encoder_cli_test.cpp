@@ -3,6 +3,7 @@
 // the frames its decoder gives, or refused, and never linked as raw noise.
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -94,6 +95,18 @@ TEST(Encoders, ContainerEdges) {
   promising.replace(promising.find("data") + 4, 4, le32(0xFFFFFFF0));
   box.write("CUT.WAV", promising);
   EXPECT_FALSE(linked(box, "CUT.WAV"));
+  // A .snd written to a pipe says "unknown size" with all ones, and is read
+  // to its end; an AIFF has no such form: all ones there promise 4 GiB.
+  std::string au = make_audio16({SF_FORMAT_AU | SF_FORMAT_PCM_16, 1, 8000}, pcm);
+  au.replace(8, 4, std::string(4, '\xFF'));
+  box.write("STREAM.AU", au);
+  tone = linked(box, "STREAM.AU");
+  ASSERT_TRUE(tone);
+  EXPECT_EQ(tone->size, 4000u);
+  std::string aiff = make_audio16({SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 1, 8000}, pcm);
+  aiff.replace(aiff.find("SSND") + 4, 4, std::string(4, '\xFF'));
+  box.write("CUT.AIFF", aiff);
+  EXPECT_FALSE(linked(box, "CUT.AIFF"));
   // BW64 is RF64 by another name.
   const std::string rf64 = make_audio16({SF_FORMAT_RF64 | SF_FORMAT_PCM_16, 1, 8000}, pcm);
   box.write("A.RF64", rf64);
@@ -278,6 +291,208 @@ TEST(Encoders, NormalizeDitherAndTrim) {
     EXPECT_EQ(bad.status, 1) << args[0];
     EXPECT_NE(bad.out.find(usage), std::string::npos) << args[0];
   }
+}
+
+// MPEG audio only where the file says so: an encoder's tag (Info, as lame
+// writes it, mono and stereo, whose tag stands at different offsets) or an
+// ID3v2 tag whatever the name; a bare stream only when named as MPEG
+// audio, then even of one to three frames or behind zero bytes.
+TEST(Encoders, MpegAudioWhereTheFileSaysSo) {
+  for (const std::string tool : {"sox", "lame"}) {
+    if (!have(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  Sandbox box;
+  ASSERT_EQ(box.run_shell("sox -n -r 44100 -b 16 -c 1 M.WAV synth 0.5 sine 440 && "
+                          "sox -n -r 44100 -b 16 -c 2 S.WAV synth 0.5 sine 440 && "
+                          "sox -n -r 44100 -b 16 -c 1 HAT.WAV synth 0.03 whitenoise && "
+                          "sox -n -r 44100 -b 16 -c 1 ONE.WAV synth 0.01 whitenoise && "
+                          "lame --quiet M.WAV MONO.PC8 && lame --quiet S.WAV STEREO.PC8 && "
+                          "lame --quiet -t --add-id3v2 M.WAV ID3.PC8 && lame --quiet -t M.WAV BARE.mp3 && "
+                          "lame --quiet -t HAT.WAV HAT.mp3 && lame --quiet -t ONE.WAV ONE.mp3 && "
+                          "lame --quiet -t -m m --resample 22.05 HAT.WAV LOW.Mp2 && "
+                          "{ head -c 1000 /dev/zero; cat BARE.mp3; } > ZEROS.mp3 && cp BARE.mp3 BARE.PC8")
+                .status,
+            0);
+  struct Case {
+    std::string file;
+    std::uint16_t rate;  // 0: a raw sample
+    std::uint32_t frames = 0;  // with an encoder's tag, exactly the source's
+  };
+  for (const auto& c : std::vector<Case>{{"MONO.PC8", 44100, 22050},
+                                          {"STEREO.PC8", 44100, 22050},
+                                          {"ID3.PC8", 44100},
+                                          {"BARE.mp3", 44100},
+                                          {"HAT.mp3", 44100},
+                                          {"ONE.mp3", 44100},
+                                          {"LOW.Mp2", 22050},
+                                          {"ZEROS.mp3", 44100},
+                                          {"BARE.PC8", 0}}) {
+    std::string console;
+    const auto tone = linked(box, c.file, &console);
+    ASSERT_TRUE(tone) << c.file << console;
+    EXPECT_EQ(console.find("Warning"), std::string::npos) << console;
+    if (c.rate == 0) {
+      EXPECT_EQ(tone->rate, 16540) << c.file;
+      EXPECT_EQ(tone->size, box.read(c.file).size()) << c.file;
+      continue;
+    }
+    EXPECT_EQ(tone->rate, c.rate) << c.file;
+    if (c.frames != 0) {
+      EXPECT_EQ(tone->size, c.frames) << c.file;
+    }
+    EXPECT_GT(tone->size, 0u) << c.file;
+  }
+  // Behind its zero bytes a stream decodes as it does without them.
+  linked(box, "BARE.mp3");
+  const std::string bare = box.read("OUT.PZI");
+  linked(box, "ZEROS.mp3");
+  EXPECT_EQ(box.read("OUT.PZI"), bare);
+}
+
+// The sample formats of the DOS and Amiga era, as sox writes them: each
+// links at its rate, its length and its 8-bit values (an 8-bit source, so
+// every format holds it exactly); a list rate resamples it like any audio.
+TEST(Encoders, FormatsOfTheTrackerEra) {
+  if (!have("sox")) GTEST_SKIP() << "sox is not installed";
+  Sandbox box;
+  ASSERT_EQ(box.run_shell("sox -n -r 22050 -b 8 -c 1 SRC.WAV synth 0.2 sine 441 vol 0.8 && "
+                          "sox SRC.WAV -b 8 -t voc A.VOC && sox SRC.WAV -b 8 -t 8svx A.8SVX && "
+                          "sox SRC.WAV -b 16 -t sf A.SF && sox SRC.WAV -b 8 -t nist A.NIST && "
+                          "sox SRC.WAV -b 8 -t paf A.PAF && sox SRC.WAV -b 8 -t avr A.AVR")
+                .status,
+            0);
+  const auto source = linked(box, "SRC.WAV");
+  ASSERT_TRUE(source);
+  const std::string pcm = box.read("OUT.PZI").substr(kHeader);
+  ASSERT_EQ(pcm.size(), 4410u);
+  struct Case {
+    std::string file;
+    std::uint16_t rate;
+  };
+  // VOC stores a time constant: 22050 Hz comes back as 1000000 / 45.
+  for (const auto& c : std::vector<Case>{{"A.VOC", 22222}, {"A.8SVX", 22050}, {"A.SF", 22050}, {"A.NIST", 22050},
+                                          {"A.PAF", 22050}, {"A.AVR", 22050}}) {
+    std::string console;
+    const auto tone = linked(box, c.file, &console);
+    ASSERT_TRUE(tone) << c.file << console;
+    EXPECT_EQ(console.find("Warning"), std::string::npos) << console;
+    EXPECT_EQ(tone->rate, c.rate) << c.file;
+    EXPECT_EQ(tone->size, 4410u) << c.file;
+    EXPECT_TRUE(box.read("OUT.PZI").substr(kHeader) == pcm) << c.file;
+    const auto resampled = linked(box, c.file + ",11025");
+    ASSERT_TRUE(resampled) << c.file;
+    EXPECT_EQ(resampled->rate, 11025) << c.file;
+    EXPECT_NEAR(static_cast<double>(resampled->size), 4410.0 * 11025 / c.rate, 1.0) << c.file;
+  }
+  // An 8SVX instrument made by hand: a one-shot part of 100 frames, then a
+  // repeat part of 60, which is the loop.
+  std::string body = "8SVX";
+  std::string vhdr = std::string("\x00\x00\x00\x64" "\x00\x00\x00\x3C" "\x00\x00\x00\x00", 12) +
+                     std::string("\x3E\x80\x01\x00\x00\x01\x00\x00", 8);  // 16000 Hz, one octave, no compression
+  body += "VHDR" + std::string("\x00\x00\x00\x14", 4) + vhdr;
+  std::string signed_pcm;
+  for (int k = 0; k < 160; ++k) signed_pcm.push_back(static_cast<char>((k * 37) % 200 - 100));
+  body += "BODY" + std::string("\x00\x00\x00\xA0", 4) + signed_pcm;
+  const std::uint32_t size = static_cast<std::uint32_t>(body.size());
+  box.write("LOOP.IFF", "FORM" + std::string{static_cast<char>(size >> 24), static_cast<char>(size >> 16),
+                                             static_cast<char>(size >> 8), static_cast<char>(size)} + body);
+  const auto instrument = linked(box, "LOOP.IFF");
+  ASSERT_TRUE(instrument);
+  EXPECT_EQ(instrument->rate, 16000);
+  EXPECT_EQ(instrument->size, 160u);
+  EXPECT_EQ(instrument->loop_start, 100u);
+  EXPECT_EQ(instrument->loop_end, 160u);
+  std::string unsigned_pcm = signed_pcm;
+  for (char& b : unsigned_pcm) b = static_cast<char>(static_cast<unsigned char>(b) ^ 0x80);
+  EXPECT_EQ(box.read("OUT.PZI").substr(kHeader), unsigned_pcm);
+}
+
+// A FLAC file made from a WAV with flac --keep-foreign-metadata carries the
+// WAV's smpl chunk: its loop is the WAV's loop.
+TEST(Encoders, FlacKeepsTheLoopOfItsWav) {
+  if (!have("flac")) GTEST_SKIP() << "flac is not installed";
+  Sandbox box;
+  box.write("L.WAV", make_audio16({SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050, std::make_pair(1000u, 3000u)},
+                                  std::vector<short>(4000, 1000)));
+  ASSERT_EQ(box.run_shell("flac --silent --keep-foreign-metadata -o L.FLAC L.WAV").status, 0);
+  const auto wav = linked(box, "L.WAV");
+  const auto flac = linked(box, "L.FLAC");
+  ASSERT_TRUE(wav && flac);
+  EXPECT_EQ(flac->loop_start, 1000u);
+  EXPECT_EQ(flac->loop_start, wav->loop_start);
+  EXPECT_EQ(flac->loop_end, wav->loop_end);
+}
+
+// A resampled loop keeps the pitch of its whole length: the start and the
+// length are rounded, not the two ends apart. A loop of 100 frames at
+// 44100 Hz is 36.28 at 16000 Hz: 36, 13.5 cents sharp, which a warning
+// (after the line of dots, on its own line) says, naming the rate at which
+// 36 would be exact: 36 x 44100 / 100 = 15876 Hz.
+TEST(Encoders, ResampledLoopsKeepTheirPitch) {
+  Sandbox box;
+  const std::vector<short> pcm(44100, 1000);
+  box.write("P.WAV", make_audio16({SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100, std::make_pair(1000u, 1100u)}, pcm));
+  std::string console;
+  auto tone = linked(box, "P.WAV,16000", &console);
+  ASSERT_TRUE(tone);
+  EXPECT_EQ(tone->loop_start, 363u);  // 1000 x 16000 / 44100 = 362.8
+  EXPECT_EQ(tone->loop_end - tone->loop_start, 36u);
+  EXPECT_EQ(36 * 44100 / 100, 15876);
+  const std::string warning = "Warning:ループの長さを整数に丸めたため、ループの音の高さが +13.5 セントずれます。"
+                              "リストの再生レートを 15876Hz にすると正確になります。:P.WAV\n";
+  EXPECT_EQ(console, banner() + "ＰＺＩヘッダー作成中.\n" + warning + "OUT.PZI     を作成します。\n" +
+                         "P.WAV       をリンクします。\n" + kDone);
+  // At the rate it names, the loop is exact and nothing is said.
+  tone = linked(box, "P.WAV,15876", &console);
+  ASSERT_TRUE(tone);
+  EXPECT_EQ(tone->loop_end - tone->loop_start, 36u);
+  EXPECT_EQ(console.find("Warning"), std::string::npos) << console;
+  // Halved, a start of 3 rounds to 2 (1.5, away from zero), and the length
+  // of 100 is 50.
+  box.write("H.WAV", make_audio16({SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100, std::make_pair(3u, 103u)}, pcm));
+  tone = linked(box, "H.WAV,22050", &console);
+  ASSERT_TRUE(tone);
+  EXPECT_EQ(tone->loop_start, 2u);
+  EXPECT_EQ(tone->loop_end, 52u);
+  EXPECT_EQ(console.find("Warning"), std::string::npos) << console;
+}
+
+// --dither leaves digital silence silent and dithers the rest evenly, each
+// tone with its own noise; --trim decides on the values without dither.
+// --normalize scales to the peak's magnitude, whichever its sign.
+TEST(Encoders, DitherNormalizeAndTheirEdges) {
+  Sandbox box;
+  std::vector<short> pcm(2000, 0);
+  for (int i = 0; i < 4000; ++i) pcm.push_back(static_cast<short>(i % 2 == 0 ? 64 : -64));  // a quarter step
+  pcm.insert(pcm.end(), 2000, 0);
+  box.write("Q.WAV", make_audio16({SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050}, pcm));
+  box.write("S.LFI", "#OUT\n#Q.WAV\n#Q.WAV\n");
+  ASSERT_EQ(box.run({"L", "S", "--dither"}).status, 0);
+  const std::string bank = box.read("OUT.PZI");
+  const std::string first = bank.substr(kHeader, 8000), second = bank.substr(kHeader + 8000, 8000);
+  EXPECT_EQ(first.substr(0, 2000), std::string(2000, '\x80'));
+  EXPECT_EQ(first.substr(6000), std::string(2000, '\x80'));
+  const auto count = [&](char value) { return std::count(first.begin() + 2000, first.begin() + 6000, value); };
+  EXPECT_GT(count('\x7F'), 400);
+  EXPECT_GT(count('\x81'), 400);
+  EXPECT_LT(std::abs(count('\x7F') - count('\x81')), 200) << count('\x7F') << " " << count('\x81');
+  EXPECT_NE(first, second);  // each tone its own noise
+  ASSERT_EQ(box.run({"L", "S", "--dither"}, {}, {"OUT.PZI"}).status, 0);
+  EXPECT_EQ(box.read("OUT.PZI"), bank);  // and the same in every run
+  // The quarter step rounds to the midpoint without dither: --trim alone
+  // keeps nothing, and with --dither still nothing.
+  ASSERT_EQ(box.run({"L", "S", "--trim", "--dither"}, {}, {"OUT.PZI"}).status, 0);
+  EXPECT_EQ(get32(box.read("OUT.PZI"), 36), 0u);
+  // 0x40 and 0xA0 alternating: the peak is the negative half, so the
+  // values become 0x00 and 0xC0.
+  std::string alternating;
+  for (int i = 0; i < 100; ++i) alternating += "\x40\xA0";
+  box.write("N.WAV", make_audio_raw({SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 1, 8000}, alternating));
+  box.write("S.LFI", "#OUT\n#N.WAV\n");
+  ASSERT_EQ(box.run({"L", "S", "--normalize"}, {}, {"OUT.PZI"}).status, 0);
+  std::string want;
+  for (int i = 0; i < 100; ++i) want += std::string("\x00\xC0", 2);
+  EXPECT_EQ(box.read("OUT.PZI").substr(kHeader), want);
 }
 
 }  // namespace
