@@ -68,6 +68,8 @@ constexpr std::array kLongOptions = {
                [](Run& run) { run.processing.dither = true; }},
     LongOption{"--trim", 'L', "drop leading and trailing silence from audio tones",
                [](Run& run) { run.processing.trim = true; }},
+    LongOption{"--autoloop", 'L', "give an audio file without a loop the best loop the finder suggests",
+               [](Run& run) { run.processing.autoloop = true; }},
     LongOption{"--json", 'I', "print the listing as JSON on standard output, and nothing else",
                [](Run& run) { run.json = true; }},
     LongOption{"--help", '\0', "show this text", nullptr},

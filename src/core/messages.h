@@ -78,6 +78,9 @@ namespace korvex::msg {
   X(kWarnLoopPitch, "ループの長さを整数に丸めたため、ループの音の高さが ")                   \
   X(kWarnLoopPitchRate, " セントずれます。リストの再生レートを ")                          \
   X(kWarnLoopPitchTail, "Hz にすると正確になります。")                                       \
+  X(kWarnAutoloop, "ループがないので、見つけたループ ")                                      \
+  X(kWarnAutoloopTo, " - ")                                                                 \
+  X(kWarnAutoloopTail, " を設定します。")                                                   \
   X(kWarnAudioAsRaw, "オーディオファイルの名前ですが、オーディオファイルとして読めません。RAWデータとしてリンクします。") \
   X(kWarnTonesDropped, "音色は128個までです。リンクされない音色の数: ")                    \
   X(kPziHeaderBuilding, "ＰＺＩヘッダー作成中")                                             \

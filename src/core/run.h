@@ -63,6 +63,7 @@ struct AudioProcessing {
   bool normalize = false;  // scaled so that the peak reaches full scale
   bool dither = false;     // TPDF dither in the 8-bit step
   bool trim = false;       // leading and trailing silence dropped
+  bool autoloop = false;   // a tone without a loop given the best one found
 };
 
 // 1 where the tone is defined in the bank being built or read.

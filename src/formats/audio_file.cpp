@@ -12,6 +12,7 @@
 #include "core/errors.h"
 #include "core/messages.h"
 #include "formats/audio_container.h"
+#include "formats/loop_finder.h"
 #include "formats/resampler.h"
 #include "platform/console.h"
 #include "platform/file.h"
@@ -435,7 +436,10 @@ class AudioReader final : public SampleReader {
     const AudioStream stream = *stream_of(sample);
     const Shape shape = shape_of(sample, stream, buffer);
     ToneEntry tone{0, shape.size, kNoLoop, kNoLoop, shape.rate};
-    if (!shape.loop) return tone;
+    if (!shape.loop) {
+      if (sample.audio.processing.autoloop) found_loop(sample, stream, shape, buffer, tone);
+      return tone;
+    }
     // Moved with the data that --trim drops.
     const auto [start, end] = *shape.loop;
     tone.loop_start = start >= shape.lead ? start - shape.lead : kNoLoop;
@@ -491,6 +495,33 @@ class AudioReader final : public SampleReader {
  private:
   // How far a resampled loop may play off its pitch without a word.
   static constexpr double kLoopPitchCents = 5.0;
+
+  // --autoloop: the finder's best loop over the end of the tone as it is
+  // stored (after any trim), said in a warning line.
+  static void found_loop(SampleFile& sample, const AudioStream& stream, const Shape& shape,
+                         std::span<std::uint8_t> buffer, ToneEntry& tone) {
+    const std::uint64_t end = std::uint64_t{shape.lead} + shape.size;
+    const std::uint64_t from = end - std::min<std::uint64_t>(shape.size, kLoopFinderWindow);
+    std::vector<std::uint8_t> tail;
+    tail.reserve(static_cast<std::size_t>(end - from));
+    AudioDecoder audio(sample, stream, shape.scale);
+    std::uint64_t at = 0;
+    audio.decode(buffer, [&](std::span<std::uint8_t> data) {
+      const std::uint64_t lo = std::max(at, from), hi = std::min(at + data.size(), end);
+      if (lo < hi) {
+        const auto part = data.subspan(static_cast<std::size_t>(lo - at), static_cast<std::size_t>(hi - lo));
+        tail.insert(tail.end(), part.begin(), part.end());
+      }
+      at += data.size();
+    });
+    const auto found = suggest_loops(tail, static_cast<std::uint32_t>(from - shape.lead), 1);
+    if (found.empty()) return;
+    tone.loop_start = found.front().start;
+    tone.loop_end = found.front().end;
+    sample.remarks.push_back(std::string(msg::kWarnAutoloop) + std::to_string(tone.loop_start) +
+                             std::string(msg::kWarnAutoloopTo) + std::to_string(tone.loop_end) +
+                             std::string(msg::kWarnAutoloopTail));
+  }
 };
 
 const AudioReader kAudioReader;

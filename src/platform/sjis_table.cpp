@@ -16,7 +16,7 @@ struct SjisEntry {
   std::uint16_t code;
 };
 
-constexpr std::array<SjisEntry, 158> kTable = {{
+constexpr std::array<SjisEntry, 160> kTable = {{
     {0x2192, 0x81A8},  // →
     {0x3001, 0x8141},  // 、
     {0x3002, 0x8142},  // 。
@@ -39,6 +39,7 @@ constexpr std::array<SjisEntry, 158> kTable = {{
     {0x305F, 0x82BD},  // た
     {0x3060, 0x82BE},  // だ
     {0x3063, 0x82C1},  // っ
+    {0x3064, 0x82C2},  // つ
     {0x3066, 0x82C4},  // て
     {0x3067, 0x82C5},  // で
     {0x3068, 0x82C6},  // と
@@ -151,6 +152,7 @@ constexpr std::array<SjisEntry, 158> kTable = {{
     {0x8272, 0x9046},  // 色
     {0x884C, 0x8D73},  // 行
     {0x8907, 0x95A1},  // 複
+    {0x898B, 0x8CA9},  // 見
     {0x8A2D, 0x90DD},  // 設
     {0x8AAD, 0x93C7},  // 読
     {0x8FBC, 0x8D9E},  // 込

@@ -495,5 +495,36 @@ TEST(Encoders, DitherNormalizeAndTheirEdges) {
   EXPECT_EQ(box.read("OUT.PZI").substr(kHeader), want);
 }
 
+// --autoloop gives an audio file without a loop the finder's best loop,
+// and says which; a file with its own loop, an .FPV file and a raw sample
+// keep what they have.
+TEST(Encoders, AutoloopLoopsAudioWithoutALoop) {
+  Sandbox box;
+  std::vector<short> sine;
+  for (int i = 0; i < 20000; ++i) sine.push_back(static_cast<short>(12000 * std::sin(2 * 3.14159265358979 * i / 37.3)));
+  box.write("A.WAV", make_audio16({SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050}, sine));
+  box.write("L.WAV", make_audio16({SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050, std::make_pair(100u, 200u)}, sine));
+  box.write("R.PC8", tone_bytes(5000, 1));
+  box.write("S.LFI", "#OUT\n#A.WAV\n#L.WAV\n#R.PC8\n");
+  const auto r = box.run({"L", "S", "--autoloop"}, {{"KORVEX_CHARSET", "utf-8"}});
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::string bank = box.read("OUT.PZI");
+  const std::uint32_t start = get32(bank, 40), end = get32(bank, 44);
+  ASSERT_LT(start, end);
+  ASSERT_LE(end, 20000u);
+  const double periods = (end - start) / 37.3;
+  EXPECT_LE(std::abs(periods - std::round(periods)) * 37.3 / (end - start), 0.005);
+  EXPECT_EQ(r.out, banner() + "ＰＺＩヘッダー作成中...\n" + "Warning:ループがないので、見つけたループ " +
+                       std::to_string(start) + " - " + std::to_string(end) + " を設定します。:A.WAV\n" +
+                       "OUT.PZI     を作成します。\n" + "A.WAV       をリンクします。\n" + "L.WAV       をリンクします。\n" +
+                       "R.PC8       をリンクします。\n" + kDone);
+  EXPECT_EQ(get32(bank, 32 + 18 + 8), 100u);  // L.WAV: its own loop
+  EXPECT_EQ(get32(bank, 32 + 18 + 12), 200u);
+  EXPECT_EQ(get32(bank, 32 + 36 + 8), NL);  // R.PC8: none
+  // Without the option nothing is looped.
+  ASSERT_EQ(box.run({"L", "S"}, {}, {"OUT.PZI"}).status, 0);
+  EXPECT_EQ(get32(box.read("OUT.PZI"), 40), NL);
+}
+
 }  // namespace
 }  // namespace korvex::test
