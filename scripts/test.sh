@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 # sox, lame, flac, oggenc and opusenc write the audio files of the encoder
 # tests; Chromium opens the bank page, driven by a python3 script; strace
 # counts the writes of held console output.
-scripts/deps.sh sox lame flac vorbis-tools opus-tools chromium python3 strace
+scripts/deps.sh sox lame flac vorbis-tools opus-tools chromium python3 strace nodejs
 
 mode=${1:-normal}
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -24,4 +24,11 @@ case "$mode" in
   *) echo "usage: scripts/test.sh [normal|sanitize]" >&2; exit 2 ;;
 esac
 cmake --build "$dir" -j "$jobs"
+# axe-core checks the bank page's accessibility in the browser test; it is
+# fetched from npm for the tests only (the page itself needs nothing).
+if command -v npm >/dev/null 2>&1 && [ ! -f "$dir/npm/node_modules/axe-core/axe.min.js" ]; then
+  mkdir -p "$dir/npm"
+  (cd "$dir/npm" && timeout 300 npm install --no-save --no-audit --no-fund axe-core@4 >/dev/null 2>&1) ||
+    echo "axe-core could not be installed: the page's accessibility check is skipped" >&2
+fi
 ctest --test-dir "$dir" -j "$jobs" --output-on-failure

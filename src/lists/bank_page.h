@@ -1,8 +1,11 @@
-// The page of a bank: NAME.HTM, one self-contained HTML file that shows
-// every tone's waveform and loop and plays it, once or looping as the
-// driver does. It opens from the disk in any current browser and asks for
-// nothing from outside: each tone's data travel in the page as an 8-bit WAV
-// file, its waveform as inline SVG.
+// The page of a bank: NAME.HTM, one self-contained HTML file where a bank's
+// loops are made. It shows every tone's numbers and waveform, plays each
+// tone once or looping as the driver does, and edits, suggests and saves
+// loops; it opens from the disk in any current browser and asks for nothing
+// from outside. The bank's whole file travels in it (so that Save bank can
+// give it back with only the loop fields changed), with each tone's
+// suggested loops from the loop finder. Its template, style sheet and
+// scripts are in src/page/.
 #pragma once
 
 #include <string_view>
@@ -12,10 +15,6 @@
 #include "platform/file.h"
 
 namespace korvex {
-
-// The columns of a waveform: its min/max envelope has this many, whatever
-// the tone's length, so that the page stays small.
-inline constexpr std::size_t kWaveColumns = 256;
 
 // Writes BASE_NAME.HTM for `bank`, read from `bank_file` (open), which is
 // shown as `bank_name`.

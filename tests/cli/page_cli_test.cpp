@@ -1,9 +1,11 @@
 // Command IH: the page of a bank, opened in a real browser (headless
-// Chromium, driven by tests/support/page_check.py): every tone is there
-// with its waveform, each tone's WAV decodes to the duration its size and
-// rate give, the looping player loops where the tone's loop points say, and
-// the browser logs nothing. A screenshot is left in the build tree.
+// Chromium, driven by tests/support/page_check.py), worked as a user works
+// it, and the bank it saves. Screenshots are left in the build tree:
+// bank-page.png (1280 px, light), bank-page-dark-400.png and
+// bank-page-seam.png (the editor zoomed into a seam).
 #include <chrono>
+#include <cmath>
+#include <filesystem>
 #include <regex>
 
 #include <gtest/gtest.h>
@@ -23,72 +25,108 @@ std::string browser() {
   return "";
 }
 
-// The page's own report of itself, from the DOM after its scripts ran.
-struct PageTone {
-  int number = 0;
-  double expected = 0, duration = 0, loop_start = 0, loop_end = 0;
-  bool loop = false;
-};
+std::string one_line(std::string text) {
+  for (char& c : text) c = c == '\n' ? ' ' : c;
+  return text;
+}
 
-TEST(Page, OpensDecodesAndLoopsInABrowser) {
+// The number a JSON report gives after `key` (as json.dumps writes it).
+std::string field(const std::string& json, const std::string& key) {
+  const auto at = json.find("\"" + key + "\": ");
+  if (at == std::string::npos) return "";
+  const auto from = at + key.size() + 4;
+  const auto to = json.find_first_of(",}", from);
+  return json.substr(from, to - from);
+}
+
+// The page as a user works it, in a real browser (its own #selftest walks
+// through it): every tone plays and stops by its toggle, at 1 Hz and 2000
+// Hz too, and Stop all stops everything; a loop point is nudged by keys
+// and dragged by pointer events, undone and redone; a suggestion is tried;
+// nothing is logged; axe-core finds nothing in either colour scheme. Then
+// the bank it saves is the bank korvex links from the list it saves.
+TEST(Page, PlaysEditsAndSavesInABrowser) {
   const std::string chromium = browser();
   if (chromium.empty()) GTEST_SKIP() << "no Chromium here";
   Sandbox box;
-  const std::string data = tone_bytes(6000, 1);
+  std::string data;
+  for (int i = 0; i < 2000; ++i) data.push_back(static_cast<char>(128 + 90 * std::sin(2 * 3.14159265358979 * i / 40.0)));
+  data += tone_bytes(4610, 1);
   // A tone looped inside its data, one without a loop, one whose loop lies
-  // outside it, an empty slot, and a tone looped to its very end.
+  // outside it, a tone looped to its very end, tones of 1 Hz and 2000 Hz,
+  // and a tiny one.
   box.write("B.PZI", pzi_bank({{0, {0, 2000, 100, 1500, 16000}},
                                {1, {2000, 1000, NL, NL, 8000}},
                                {2, {3000, 1000, 200, 5000, 11025}},
-                               {3, {4000, 0, NL, NL, 0}},
-                               {5, {4000, 2000, 500, 2000, 22050}}},
+                               {5, {4000, 2000, 500, 2000, 22050}},
+                               {6, {6000, 100, NL, NL, 1}},
+                               {7, {6100, 500, NL, NL, 2000}},
+                               {8, {6600, 10, NL, NL, 16540}}},
                               data));
-  const auto r = box.run({"IH", "B"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.out.find(sjis(create_line("B.HTM"))), std::string::npos);
+  ASSERT_EQ(box.run({"IH", "B"}).status, 0);
   const std::string page = box.read("B.HTM");
   // Nothing from outside: no file or address that the page would fetch.
   EXPECT_EQ(page.find(" src="), std::string::npos);
   EXPECT_EQ(page.find(" href="), std::string::npos);
   EXPECT_EQ(page.find("://"), std::string::npos);
-  EXPECT_NE(page.find("outside its data"), std::string::npos);
+  const std::string axe = KORVEX_BUILD_DIR "/npm/node_modules/axe-core/axe.min.js";
+  const bool have_axe = std::filesystem::exists(axe);
+  const std::string check = "timeout 120 python3 \"" KORVEX_SOURCE_DIR "/tests/support/page_check.py\" " + chromium +
+                            " B.HTM ";
+  const auto light = box.run_shell(check + "\"" KORVEX_BUILD_DIR "/bank-page.png\" --section \"" KORVEX_BUILD_DIR
+                                   "/bank-page-seam.png\"" + (have_axe ? " --axe \"" + axe + "\"" : "") +
+                                   " > light.json && python3 -c \"import json, base64; r = json.load(open('light.json'))"
+                                   "['report']; open('SAVED.PZI', 'wb').write(base64.b64decode(r['bank'])); "
+                                   "open('SAVED.LZI', 'wb').write(r['list'].encode('latin-1'))\" && cat light.json",
+                                   {{"HOME", box.path().string()}});
+  ASSERT_EQ(light.status, 0) << light.err;
+  const std::string& json = light.out;
+  EXPECT_NE(json.find("\"console\": [], \"log\": [], \"failed\": []"), std::string::npos) << one_line(json.substr(0, 4000));
+  EXPECT_EQ(json.find("\"error\": \"Could"), std::string::npos);
+  EXPECT_EQ(field(json, "tones"), "7");
+  EXPECT_EQ(field(json, "sections"), "7");
+  for (const auto& [number, rate] : std::vector<std::pair<int, int>>{
+           {0, 16000}, {1, 8000}, {2, 11025}, {5, 22050}, {6, 8000}, {7, 8000}, {8, 16540}}) {
+    std::string play = "\"";
+    play.append(std::to_string(number)).append("\": {\"pressed\": \"true\", \"error\": \"\", \"bufferRate\": ");
+    play.append(std::to_string(rate)).append(", \"after\": \"false\"}");
+    EXPECT_NE(json.find(play), std::string::npos) << play;
+  }
+  EXPECT_NE(json.find("\"stopAll\": 1, \"afterStopAll\": 0"), std::string::npos);
+  EXPECT_NE(json.find("\"nudge\": [1500, 1499, \"1499\"], \"shiftNudge\": 1399"), std::string::npos);
+  EXPECT_NE(json.find("\"drag\": [700, 700], \"undo\": 3, \"undone\": [100, 1399], \"redone\": [700, 1399]"),
+            std::string::npos);
+  const std::regex suggestion("\"suggestion\": \\[(\\d+), (\\d+), (\\d+), (\\d+)\\]");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(json, m, suggestion)) << one_line(json.substr(0, 3000));
+  EXPECT_EQ(m[1], m[3]);
+  EXPECT_EQ(m[2], m[4]);
+  const int loop = std::stoi(m[2]) - std::stoi(m[1]);
+  EXPECT_EQ(loop % 40, 0) << "the sine's period is 40 samples; the suggested loop is " << loop;
+  if (have_axe) {
+    EXPECT_NE(json.find("\"axe\": []"), std::string::npos) << one_line(json.substr(json.find("\"axe\"")));
+  }
+  const auto dark = box.run_shell(check + "\"" KORVEX_BUILD_DIR "/bank-page-dark-400.png\" --width 400 --dark" +
+                                  (have_axe ? " --axe \"" + axe + "\"" : ""),
+                                  {{"HOME", box.path().string()}});
+  ASSERT_EQ(dark.status, 0) << dark.err;
+  EXPECT_NE(dark.out.find("\"console\": [], \"log\": [], \"failed\": []"), std::string::npos);
+  if (have_axe) {
+    EXPECT_NE(dark.out.find("\"axe\": []"), std::string::npos) << one_line(dark.out.substr(dark.out.find("\"axe\"")));
+  }
 
-  // Through the browser's debugging protocol: the page's own report, and
-  // whatever the browser logged.
-  const auto checked = box.run_shell("timeout 120 python3 \"" KORVEX_SOURCE_DIR "/tests/support/page_check.py\" " +
-                                         chromium + " B.HTM \"" KORVEX_BUILD_DIR "/bank-page.png\"",
-                                     {{"HOME", box.path().string()}});
-  ASSERT_EQ(checked.status, 0) << checked.err;
-  const std::string& json = checked.out;
-  EXPECT_NE(json.find("\"console\": [], \"log\": [], \"failed\": []"), std::string::npos) << json;
-  EXPECT_NE(json.find("\"rows\": 4, \"waveforms\": 4"), std::string::npos) << json;
-  std::vector<PageTone> tones;
-  const std::regex tone_pattern(
-      "\\{\"number\": (\\d+), \"expected\": ([-0-9.e]+), \"duration\": ([-0-9.e]+), \"loop\": (true|false), "
-      "\"loopStart\": ([-0-9.e]+), \"loopEnd\": ([-0-9.e]+)\\}");
-  for (std::sregex_iterator it(json.begin(), json.end(), tone_pattern), end; it != end; ++it) {
-    const std::smatch& m = *it;
-    tones.push_back({std::stoi(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[5]), std::stod(m[6]), m[4] == "true"});
-  }
-  ASSERT_EQ(tones.size(), 4u) << json;
-  struct Want {
-    int number;
-    bool loop;
-    double start, end;
-  };
-  const std::vector<Want> wanted = {{0, true, 100.0 / 16000, 1500.0 / 16000},
-                                    {1, false, 0, 0},
-                                    {2, false, 0, 0},
-                                    {5, true, 500.0 / 22050, 2000.0 / 22050}};
-  for (std::size_t k = 0; k < wanted.size(); ++k) {
-    EXPECT_EQ(tones[k].number, wanted[k].number);
-    EXPECT_NEAR(tones[k].duration, tones[k].expected, 1.0 / 44100) << tones[k].number;
-    EXPECT_EQ(tones[k].loop, wanted[k].loop) << tones[k].number;
-    if (wanted[k].loop) {
-      EXPECT_NEAR(tones[k].loop_start, wanted[k].start, 1e-9) << tones[k].number;
-      EXPECT_NEAR(tones[k].loop_end, wanted[k].end, 1e-9) << tones[k].number;
-    }
-  }
+  // The saved bank is the bank's own file with the new loop, and the saved
+  // list is the one IZ writes: linked from the TEMP files, it is the bank.
+  const std::string saved = box.read("SAVED.PZI");
+  const std::string original = box.read("B.PZI");
+  ASSERT_EQ(saved.size(), original.size());
+  EXPECT_EQ(saved.substr(0, 40), original.substr(0, 40));
+  EXPECT_EQ(saved.substr(48), original.substr(48));
+  ASSERT_EQ(box.run({"U", "B"}).status, 0);
+  ASSERT_EQ(box.run({"L", "SAVED.LZI"}, {}, {"B.PZI"}).status, 0);
+  EXPECT_TRUE(box.read("B.PZI") == saved);
+  ASSERT_EQ(box.run({"IZ", "B"}).status, 0);
+  EXPECT_EQ(box.read("B.LZI"), box.read("SAVED.LZI"));
 }
 
 // A full bank of 128 tones and 4 MiB: a page of well under 1.5 times its

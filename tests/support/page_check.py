@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 """Opens a bank page in headless Chromium through the DevTools protocol (over
 a pipe, no network), waits for its self-test, and prints one JSON object:
-the page's report, every console message and log entry, and every failed
-request. Leaves a screenshot of the page.
+the page's report, every console message and log entry, every failed
+request, and axe-core's violations when its script is given. Leaves a
+screenshot of the page, and one of the first edited tone's section.
 
-    page_check.py CHROMIUM PAGE.HTM SCREENSHOT.PNG
+    page_check.py CHROMIUM PAGE.HTM SCREENSHOT.PNG [--width N] [--dark]
+                  [--section SHOT.PNG] [--axe axe.min.js]
 """
+import argparse
 import base64
 import json
 import os
@@ -15,7 +18,16 @@ import tempfile
 
 
 def main():
-    chromium, page, screenshot = sys.argv[1:4]
+    parser = argparse.ArgumentParser()
+    parser.add_argument("chromium")
+    parser.add_argument("page")
+    parser.add_argument("screenshot")
+    parser.add_argument("--width", type=int, default=1280)
+    parser.add_argument("--dark", action="store_true")
+    parser.add_argument("--section")
+    parser.add_argument("--axe")
+    args = parser.parse_args()
+    chromium, page, screenshot = args.chromium, args.page, args.screenshot
     # Chromium reads commands on its descriptor 3 and answers on 4.
     to_chrome_r, to_chrome_w = os.pipe()
     from_chrome_r, from_chrome_w = os.pipe()
@@ -30,8 +42,10 @@ def main():
         os.set_inheritable(4, True)
 
     proc = subprocess.Popen(
-        [chromium, "--headless=new", "--no-sandbox", "--disable-gpu", "--remote-debugging-pipe",
-         "--user-data-dir=" + profile, "--no-first-run", "about:blank"],
+        [chromium, "--headless=new", "--disable-gpu", "--remote-debugging-pipe", "--user-data-dir=" + profile,
+         "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync",
+         "--autoplay-policy=no-user-gesture-required", "about:blank"]
+        + (["--no-sandbox"] if hasattr(os, "geteuid") and os.geteuid() == 0 else []),
         preexec_fn=child_fds, close_fds=False, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(to_chrome_r)
     os.close(from_chrome_w)
@@ -71,15 +85,39 @@ def main():
         for domain in ("Runtime", "Log", "Page", "Network"):
             call(domain + ".enable", session=session)
         call("Emulation.setDeviceMetricsOverride",
-             {"width": 1200, "height": 1200, "deviceScaleFactor": 1, "mobile": False}, session=session)
+             {"width": args.width, "height": 1000, "deviceScaleFactor": 1, "mobile": args.width < 600},
+             session=session)
+        if args.dark:
+            call("Emulation.setEmulatedMedia", {"features": [{"name": "prefers-color-scheme", "value": "dark"}]},
+                 session=session)
         call("Page.navigate", {"url": "file://" + os.path.abspath(page) + "#selftest"}, session=session)
         while not any(e.get("method") == "Page.loadEventFired" for e in events):
             events.append(receive())
         report = call("Runtime.evaluate", {"expression": "window.korvexSelftest", "awaitPromise": True,
                                            "returnByValue": True}, session=session)
+        violations = None
+        if args.axe:
+            with open(args.axe, encoding="utf-8") as f:
+                call("Runtime.evaluate", {"expression": f.read()}, session=session)
+            found = call("Runtime.evaluate", {
+                "expression": "axe.run(document).then(r => r.violations.map(v => ({id: v.id, impact: v.impact, "
+                              "nodes: v.nodes.map(n => n.target.join(' '))})))",
+                "awaitPromise": True, "returnByValue": True}, session=session)
+            violations = found.get("result", {}).get("value")
         shot = call("Page.captureScreenshot", {"format": "png", "captureBeyondViewport": True}, session=session)
         with open(screenshot, "wb") as f:
             f.write(base64.b64decode(shot["data"]))
+        if args.section:
+            box = call("Runtime.evaluate", {
+                "expression": "(() => { const s = document.querySelector('.stage:not([hidden])');"
+                              " const e = document.querySelector('section.tone .editor');"
+                              " const r = (window.korvexSeamSection || e).getBoundingClientRect();"
+                              " return {x: r.left + scrollX, y: r.top + scrollY, width: r.width, height: r.height}; })()",
+                "returnByValue": True}, session=session)["result"]["value"]
+            shot = call("Page.captureScreenshot", {"format": "png", "captureBeyondViewport": True,
+                                                   "clip": dict(box, scale=1)}, session=session)
+            with open(args.section, "wb") as f:
+                f.write(base64.b64decode(shot["data"]))
     finally:
         proc.kill()
         proc.wait()
@@ -87,7 +125,7 @@ def main():
     log = [e["params"]["entry"] for e in events if e.get("method") == "Log.entryAdded"]
     failed = [e["params"] for e in events if e.get("method") == "Network.loadingFailed"]
     value = report.get("result", {}).get("value")
-    print(json.dumps({"report": value, "console": console, "log": log, "failed": failed}))
+    print(json.dumps({"report": value, "console": console, "log": log, "failed": failed, "axe": violations}))
 
 
 main()

@@ -1,0 +1,215 @@
+// The bank page's arithmetic, apart from the page itself, so that node's
+// test runner can check it: numbers as people read them, waveform
+// envelopes, zero crossings, the pitch of a loop, how a tone of any rate is
+// played, and the bank and list that the page saves.
+(function (root) {
+  "use strict";
+
+  const SLOTS = 128;
+  const HEADER_BYTES = 2336;
+  const SLOTS_OFFSET = 32;
+  const SLOT_BYTES = 18;
+  const NO_LOOP = 0xFFFFFFFF;
+  const NOTE_NAMES = ["C", "C\u266f", "D", "D\u266f", "E", "F", "F\u266f", "G", "G\u266f", "A", "A\u266f", "B"];
+
+  function grouped(n) {
+    return String(n).replace(/\B(?=(\d{3})+(?!\d))/g, ",");
+  }
+
+  // Milliseconds below a second, seconds below a minute, m:ss above.
+  function formatDuration(seconds) {
+    if (!(seconds >= 0)) return "";
+    if (seconds < 1) {
+      const ms = seconds * 1000;
+      return (ms < 10 ? ms.toFixed(2) : ms < 100 ? ms.toFixed(1) : ms.toFixed(0)) + " ms";
+    }
+    if (seconds < 60) return (seconds < 10 ? seconds.toFixed(3) : seconds.toFixed(2)) + " s";
+    const whole = Math.round(seconds);
+    const minutes = Math.floor(whole / 60);
+    const rest = whole % 60;
+    return minutes + ":" + String(rest).padStart(2, "0");
+  }
+
+  // "1 byte", "512 bytes", "4,096 bytes (4.0 KiB)".
+  function formatSize(bytes) {
+    const text = grouped(bytes) + (bytes === 1 ? " byte" : " bytes");
+    if (bytes < 1024) return text;
+    const kib = bytes / 1024;
+    return text + " (" + (kib < 1024 ? kib.toFixed(1) + " KiB" : (kib / 1024).toFixed(1) + " MiB") + ")";
+  }
+
+  function hex(value) {
+    return "0x" + (value >>> 0).toString(16).toUpperCase();
+  }
+
+  // A loop point in decimal samples, its hexadecimal beside it.
+  function formatPoint(value) {
+    return grouped(value) + " (" + hex(value) + ")";
+  }
+
+  // Consecutive numbers as ranges: [1, 2, 5] gives "1-2", "5".
+  function ranges(numbers) {
+    const out = [];
+    for (let i = 0; i < numbers.length; ) {
+      let j = i;
+      while (j + 1 < numbers.length && numbers[j + 1] === numbers[j] + 1) j++;
+      out.push(i === j ? String(numbers[i]) : numbers[i] + "-" + numbers[j]);
+      i = j + 1;
+    }
+    return out;
+  }
+
+  // The min and max of each of `columns` columns over samples [from, to).
+  function envelope(pcm, from, to, columns) {
+    const min = new Uint8Array(columns);
+    const max = new Uint8Array(columns);
+    const span = to - from;
+    for (let c = 0; c < columns; c++) {
+      const a = from + Math.floor((c * span) / columns);
+      const b = Math.max(a + 1, from + Math.floor(((c + 1) * span) / columns));
+      let lo = 255;
+      let hi = 0;
+      for (let i = a; i < b && i < to; i++) {
+        const v = pcm[i];
+        if (v < lo) lo = v;
+        if (v > hi) hi = v;
+      }
+      // Each column meets its neighbour, so that the envelope is one shape.
+      if (c > 0 && a > from) {
+        const before = pcm[a - 1];
+        if (before < lo) lo = before;
+        if (before > hi) hi = before;
+      }
+      min[c] = lo;
+      max[c] = hi;
+    }
+    return { min, max };
+  }
+
+  // The rising crossing of the midpoint nearest `index` within `radius`
+  // samples (a crossing at i: pcm[i - 1] below 0x80, pcm[i] not), or
+  // `index` itself when there is none.
+  function snapToCrossing(pcm, index, radius, lowest, highest) {
+    const lo = Math.max(1, lowest === undefined ? 1 : lowest, index - radius);
+    const hi = Math.min(pcm.length - 1, highest === undefined ? pcm.length : highest, index + radius);
+    let best = -1;
+    for (let i = lo; i <= hi; i++) {
+      if (pcm[i - 1] < 0x80 && pcm[i] >= 0x80 && (best < 0 || Math.abs(i - index) < Math.abs(best - index))) best = i;
+    }
+    return best < 0 ? index : best;
+  }
+
+  // The pitch a loop of `length` samples gives as a single cycle.
+  function loopPitch(rate, length) {
+    if (!(length > 0) || !(rate > 0)) return null;
+    const hz = rate / length;
+    const midi = 69 + 12 * Math.log2(hz / 440);
+    const nearest = Math.round(midi);
+    const cents = Math.round((midi - nearest) * 100);
+    const name = NOTE_NAMES[((nearest % 12) + 12) % 12] + (Math.floor(nearest / 12) - 1);
+    return { hz, note: name, cents };
+  }
+
+  function formatPitch(pitch) {
+    if (!pitch) return "";
+    const hz = pitch.hz >= 100 ? pitch.hz.toFixed(1) : pitch.hz >= 10 ? pitch.hz.toFixed(2) : pitch.hz.toFixed(3);
+    const cents = pitch.cents === 0 ? "" : " " + (pitch.cents > 0 ? "+" : "\u2212") + Math.abs(pitch.cents) + " cents";
+    return hz + " Hz, " + pitch.note + cents;
+  }
+
+  // How a tone of `rate` Hz and `size` samples is played: browsers take
+  // buffers of 8000 Hz and more everywhere, so a slower tone's samples are
+  // each held for `factor` frames (as the chip holds them), and what the
+  // buffer's rate then differs from is made up by the playback rate.
+  function bufferPlan(rate, size) {
+    const floor = 8000;
+    const largest = 1 << 24;  // frames in one buffer, at most
+    let factor = rate >= floor ? 1 : Math.ceil(floor / rate);
+    if (size * factor > largest) factor = Math.max(1, Math.floor(largest / Math.max(1, size)));
+    const bufferRate = Math.max(floor, rate * factor);
+    return { factor, bufferRate, playbackRate: (rate * factor) / bufferRate };
+  }
+
+  // The bytes of the bank with each tone's loop fields as `loops` says
+  // ({number: {start, end}}; NO_LOOP for none), and nothing else changed.
+  function rebuildBank(bytes, loops) {
+    const out = new Uint8Array(bytes);
+    const view = new DataView(out.buffer, out.byteOffset, out.byteLength);
+    for (const key of Object.keys(loops)) {
+      const n = Number(key);
+      if (!(n >= 0 && n < SLOTS)) continue;
+      const at = SLOTS_OFFSET + SLOT_BYTES * n;
+      view.setUint32(at + 8, loops[key].start >>> 0, true);
+      view.setUint32(at + 12, loops[key].end >>> 0, true);
+    }
+    return out;
+  }
+
+  function hex8(value) {
+    return (value >>> 0).toString(16).toUpperCase().padStart(8, "0");
+  }
+
+  // The .LZI list that `korvex IZ` writes for the bank: its bank line (the
+  // name's own bytes), then a line per tone with a rate, with its loop when
+  // it has both points, naming the TEMP_nnn.PC8 files that `korvex U`
+  // writes. CR LF line ends.
+  function lziBytes(baseBytes, tones) {
+    let text = "";
+    for (const tone of tones) {
+      if (!tone.rate) continue;
+      const file = "TEMP_" + String(tone.number).padStart(3, "0") + ".PC8";
+      const looped = tone.loopStart !== NO_LOOP && tone.loopEnd !== NO_LOOP;
+      text += looped
+        ? tone.number + "=\t/PN /R" + tone.rate + " /L$" + hex8(tone.loopStart) + " $" + hex8(tone.loopEnd) + "\t" + file + "\r\n"
+        : tone.number + "=\t/PN /R" + tone.rate + "\t\t\t\t" + file + "\r\n";
+    }
+    const head = Array.from(baseBytes).concat(Array.from(".PZI\r\n", (c) => c.charCodeAt(0)));
+    return new Uint8Array(head.concat(Array.from(text, (c) => c.charCodeAt(0))));
+  }
+
+  function decodeBase64(text) {
+    const raw = typeof atob === "function" ? atob(text) : Buffer.from(text, "base64").toString("binary");
+    const bytes = new Uint8Array(raw.length);
+    for (let i = 0; i < raw.length; i++) bytes[i] = raw.charCodeAt(i);
+    return bytes;
+  }
+
+  // Where a looping tone plays after `frames` samples at its own rate:
+  // through the loop end once, then round the loop.
+  function playPosition(frames, size, loopStart, loopEnd, looped) {
+    if (looped && loopEnd > loopStart && frames >= loopEnd) {
+      return loopStart + ((frames - loopStart) % (loopEnd - loopStart));
+    }
+    return Math.min(frames, size);
+  }
+
+  // Ticks of a time ruler over [from, to) seconds, about `count` of them,
+  // at 1, 2 or 5 times a power of ten.
+  function rulerTicks(from, to, count) {
+    const span = to - from;
+    if (!(span > 0)) return [];
+    const raw = span / Math.max(1, count);
+    const power = Math.pow(10, Math.floor(Math.log10(raw)));
+    const step = [1, 2, 5, 10].map((m) => m * power).find((s) => s >= raw);
+    const ticks = [];
+    for (let t = Math.ceil(from / step) * step; t <= to + step * 1e-9; t += step) ticks.push(+t.toPrecision(12));
+    return { step, ticks };
+  }
+
+  function formatTick(seconds, step) {
+    if (step < 1) {
+      const ms = seconds * 1000;
+      const digits = step * 1000 >= 1 ? 0 : Math.min(3, Math.ceil(-Math.log10(step * 1000)));
+      return ms.toFixed(digits) + " ms";
+    }
+    return seconds.toFixed(step >= 1 ? 0 : 1) + " s";
+  }
+
+  const core = {
+    SLOTS, HEADER_BYTES, NO_LOOP, formatDuration, formatSize, formatPoint, hex, ranges, envelope, snapToCrossing,
+    loopPitch, formatPitch, bufferPlan, rebuildBank, lziBytes, decodeBase64, playPosition, rulerTicks, formatTick,
+    grouped,
+  };
+  if (typeof module === "object" && module.exports) module.exports = core;
+  else root.KorvexCore = core;
+})(this);

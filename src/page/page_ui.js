@@ -1,0 +1,737 @@
+// The bank page: an overview of the tones, and for each tone its numbers,
+// a waveform drawn at the width it is shown (zoomed and panned down to
+// single samples), a player whose buttons toggle, and a loop editor: loop
+// points dragged on the waveform or moved by keys, snapped to zero
+// crossings, heard live while a loop plays, with a view of the seam, the
+// pitch the loop gives, suggestions from korvex's loop finder, undo, a
+// keyboard of one octave, and the bank and its list saved back.
+(function () {
+  "use strict";
+  const K = window.KorvexCore;
+  const facts = JSON.parse(document.getElementById("bank-facts").textContent);
+  const bank = K.decodeBase64(document.getElementById("bank-bytes").textContent.trim());
+  const TINY = 64;
+
+  // ---- the tones --------------------------------------------------------
+  const tones = [];
+  const empty = [];
+  facts.slots.forEach((slot, n) => {
+    const [top, size, loopStart, loopEnd, rate] = slot;
+    if (rate === 0) {
+      empty.push({ n, size });
+      return;
+    }
+    const start = K.HEADER_BYTES + top;
+    const available = Math.max(0, Math.min(size, bank.length - start));
+    tones.push({
+      number: n, top, size, rate, loopStart, loopEnd,
+      pcm: bank.subarray(start, start + available),
+      suggestions: facts.suggestions[String(n)] || [],
+      undo: [], redo: [], view: { from: 0, to: Math.max(1, size) },
+      dom: {}, buffers: null,
+    });
+  });
+  const byNumber = new Map(tones.map((t) => [t.number, t]));
+  const hasLoop = (t) => t.loopStart !== K.NO_LOOP || t.loopEnd !== K.NO_LOOP;
+  const loopInside = (t) => t.loopStart !== K.NO_LOOP && t.loopEnd !== K.NO_LOOP && t.loopStart < t.loopEnd &&
+    t.loopEnd <= t.size;
+
+  const el = (tag, attributes, ...children) => {
+    const node = document.createElement(tag);
+    for (const [key, value] of Object.entries(attributes || {})) {
+      if (value === false || value === null || value === undefined) continue;
+      if (key === "class") node.className = value;
+      else if (key === "text") node.textContent = value;
+      else if (key.startsWith("on")) node.addEventListener(key.slice(2), value);
+      else node.setAttribute(key, value === true ? "" : value);
+    }
+    for (const child of children) if (child !== null && child !== undefined) node.append(child);
+    return node;
+  };
+  const announcer = document.getElementById("announce");
+  const announce = (text) => { announcer.textContent = text; };
+
+  function loopText(t) {
+    if (!hasLoop(t)) return "none";
+    const points = "start " + (t.loopStart === K.NO_LOOP ? "none" : K.formatPoint(t.loopStart)) + ", end " +
+      (t.loopEnd === K.NO_LOOP ? "none" : K.formatPoint(t.loopEnd));
+    if (!loopInside(t)) return points + ": outside its data, not drawn and not looped";
+    const length = t.loopEnd - t.loopStart;
+    return points + "; " + K.grouped(length) + (length === 1 ? " sample" : " samples") + ", " +
+      K.formatDuration(length / t.rate) + "; as one cycle " + K.formatPitch(K.loopPitch(t.rate, length));
+  }
+
+  // ---- sound --------------------------------------------------------------
+  let context = null;
+  const sounds = new Map();  // button -> { source, tone, started, looped, rate }
+  function audio() {
+    if (!context) context = new AudioContext();
+    if (context.state === "suspended") context.resume();
+    return context;
+  }
+  // The tone as an AudioBuffer at a rate the browser takes, built from the
+  // PCM the page carries.
+  function bufferOf(t) {
+    if (t.buffers) return t.buffers;
+    const plan = K.bufferPlan(t.rate, t.pcm.length);
+    const frames = Math.max(1, t.pcm.length * plan.factor);
+    const buffer = audio().createBuffer(1, frames, plan.bufferRate);
+    const data = buffer.getChannelData(0);
+    for (let i = 0; i < t.pcm.length; i++) {
+      const v = (t.pcm[i] - 128) / 128;
+      for (let k = 0; k < plan.factor; k++) data[i * plan.factor + k] = v;
+    }
+    t.buffers = { buffer, plan };
+    return t.buffers;
+  }
+  function setLoopOn(source, t, plan) {
+    source.loop = true;
+    source.loopStart = (t.loopStart * plan.factor) / plan.bufferRate;
+    source.loopEnd = (t.loopEnd * plan.factor) / plan.bufferRate;
+  }
+  function stop(button) {
+    const sound = sounds.get(button);
+    if (!sound) return;
+    sounds.delete(button);
+    try { sound.source.stop(); } catch (error) { /* already ended */ }
+    button.setAttribute("aria-pressed", "false");
+    if (sound.tone.dom.playhead) sound.tone.dom.playhead.hidden = true;
+    announce("Tone " + sound.tone.number + " stopped");
+  }
+  function stopAll() {
+    for (const button of Array.from(sounds.keys())) stop(button);
+    announce("All tones stopped");
+  }
+  // Plays `t` from its start (looped as the driver loops: through the loop
+  // end, then the loop again and again), `semitones` from its own pitch.
+  function start(button, t, looped, semitones) {
+    for (const [other, sound] of sounds) if (sound.tone === t) stop(other);
+    try {
+      const { buffer, plan } = bufferOf(t);
+      const ctx = audio();
+      const source = ctx.createBufferSource();
+      source.buffer = buffer;
+      const rate = plan.playbackRate * Math.pow(2, (semitones || 0) / 12);
+      source.playbackRate.value = rate;
+      const loops = looped && loopInside(t);
+      if (loops) setLoopOn(source, t, plan);
+      source.connect(ctx.destination);
+      const sound = { source, tone: t, started: ctx.currentTime, looped: loops, speed: (t.rate * rate) / plan.playbackRate };
+      sounds.set(button, sound);
+      source.onended = () => { if (sounds.get(button) === sound) stop(button); };
+      source.start();
+      button.setAttribute("aria-pressed", "true");
+      t.dom.error.textContent = "";
+      announce("Tone " + t.number + (loops ? " playing looped" : " playing"));
+      requestAnimationFrame(movePlayheads);
+    } catch (error) {
+      t.dom.error.textContent = "Could not play this tone: " + error.message;
+      announce("Tone " + t.number + " could not be played");
+    }
+  }
+  function toggle(button, t, looped) {
+    if (sounds.has(button)) stop(button);
+    else start(button, t, looped, 0);
+  }
+  function movePlayheads() {
+    if (!context || sounds.size === 0) return;
+    for (const sound of sounds.values()) {
+      const t = sound.tone;
+      if (!t.dom.playhead) continue;
+      const frames = (context.currentTime - sound.started) * sound.speed;
+      const at = K.playPosition(frames, t.size, t.loopStart, t.loopEnd, sound.looped);
+      const x = xOf(t, at);
+      t.dom.playhead.hidden = x < 0 || x > t.dom.canvas.clientWidth;
+      t.dom.playhead.style.left = x + "px";
+    }
+    requestAnimationFrame(movePlayheads);
+  }
+  // A loop moved while it sounds: the sound follows at once.
+  function followLoop(t) {
+    for (const sound of sounds.values()) {
+      if (sound.tone !== t || !sound.looped) continue;
+      if (loopInside(t)) setLoopOn(sound.source, t, t.buffers.plan);
+      else sound.source.loop = false;
+    }
+  }
+
+  // ---- drawing -----------------------------------------------------------
+  const css = (name) => getComputedStyle(document.documentElement).getPropertyValue(name).trim();
+  function xOf(t, sample) {
+    const width = t.dom.canvas.clientWidth;
+    return ((sample - t.view.from) / (t.view.to - t.view.from)) * width;
+  }
+  function sampleAt(t, x) {
+    const width = t.dom.canvas.clientWidth || 1;
+    return Math.round(t.view.from + (x / width) * (t.view.to - t.view.from));
+  }
+  function draw(t) {
+    const canvas = t.dom.canvas;
+    const ratio = window.devicePixelRatio || 1;
+    const width = Math.max(1, Math.round(canvas.clientWidth * ratio));
+    const height = Math.max(1, Math.round(canvas.clientHeight * ratio));
+    if (canvas.width !== width) canvas.width = width;
+    if (canvas.height !== height) canvas.height = height;
+    const g = canvas.getContext("2d");
+    g.clearRect(0, 0, width, height);
+    const { from, to } = t.view;
+    const x = (s) => ((s - from) / (to - from)) * width;
+    const y = (v) => ((255 - v) / 255) * (height - 2) + 1;
+    if (loopInside(t)) {
+      g.fillStyle = css("--loop");
+      g.fillRect(x(t.loopStart), 0, x(t.loopEnd) - x(t.loopStart), height);
+    }
+    g.strokeStyle = css("--rule");
+    g.lineWidth = ratio;
+    g.beginPath();
+    g.moveTo(0, y(128));
+    g.lineTo(width, y(128));
+    g.stroke();
+    const wave = css("--wave");
+    const span = to - from;
+    if (span > width) {
+      const env = K.envelope(t.pcm, Math.max(0, from), Math.min(t.pcm.length, to), width);
+      g.fillStyle = wave;
+      for (let c = 0; c < width; c++) {
+        const top = y(env.max[c]);
+        g.fillRect(c, top, 1, Math.max(ratio, y(env.min[c]) - top));
+      }
+    } else {
+      g.strokeStyle = wave;
+      g.lineWidth = 1.5 * ratio;
+      g.beginPath();
+      const first = Math.max(0, Math.floor(from));
+      const last = Math.min(t.pcm.length - 1, Math.ceil(to));
+      for (let i = first; i <= last; i++) {
+        if (i === first) g.moveTo(x(i), y(t.pcm[i]));
+        else g.lineTo(x(i), y(t.pcm[i]));
+      }
+      g.stroke();
+      if (width / span >= 6) {
+        g.fillStyle = wave;
+        for (let i = first; i <= last; i++) {
+          g.beginPath();
+          g.arc(x(i), y(t.pcm[i]), 2.5 * ratio, 0, 2 * Math.PI);
+          g.fill();
+        }
+      }
+    }
+    const mark = (at, color, dashed) => {
+      const px = Math.min(width - ratio, Math.max(ratio, x(at)));
+      g.strokeStyle = color;
+      g.lineWidth = 2 * ratio;
+      g.setLineDash(dashed ? [5 * ratio, 4 * ratio] : []);
+      g.beginPath();
+      g.moveTo(px, 0);
+      g.lineTo(px, height);
+      g.stroke();
+      g.setLineDash([]);
+    };
+    if (loopInside(t)) {
+      mark(t.loopStart, css("--mark"), false);
+      mark(t.loopEnd, css("--mark"), false);
+    }
+    if (t.size >= from && t.size <= to) mark(t.size, css("--end"), true);
+    drawRuler(t);
+    drawSplice(t);
+    placeHandles(t);
+  }
+  function drawRuler(t) {
+    const canvas = t.dom.ruler;
+    const ratio = window.devicePixelRatio || 1;
+    const width = Math.max(1, Math.round(canvas.clientWidth * ratio));
+    const height = Math.max(1, Math.round(canvas.clientHeight * ratio));
+    canvas.width = width;
+    canvas.height = height;
+    const g = canvas.getContext("2d");
+    const from = t.view.from / t.rate;
+    const to = t.view.to / t.rate;
+    const ruler = K.rulerTicks(from, to, Math.max(2, Math.floor(canvas.clientWidth / 90)));
+    g.fillStyle = css("--dim");
+    g.strokeStyle = css("--dim");
+    g.font = 11 * ratio + "px system-ui, sans-serif";
+    g.textBaseline = "top";
+    for (const tick of ruler.ticks || []) {
+      const px = ((tick - from) / (to - from)) * width;
+      g.fillRect(px, 0, ratio, 5 * ratio);
+      const label = K.formatTick(tick, ruler.step);
+      const w = g.measureText(label).width;
+      g.fillText(label, Math.min(width - w, Math.max(0, px - w / 2)), 7 * ratio);
+    }
+  }
+  // The seam: the samples just before the loop end, then those from the
+  // loop start on, as they are played, with the samples just before the
+  // start and just after the end shown faint behind them.
+  function drawSplice(t) {
+    const canvas = t.dom.splice;
+    if (!canvas) return;
+    const ratio = window.devicePixelRatio || 1;
+    const width = Math.max(1, Math.round(canvas.clientWidth * ratio));
+    const height = Math.max(1, Math.round(canvas.clientHeight * ratio));
+    canvas.width = width;
+    canvas.height = height;
+    const g = canvas.getContext("2d");
+    g.clearRect(0, 0, width, height);
+    if (!loopInside(t)) {
+      t.dom.spliceCaption.textContent = "The seam shows when the tone has a loop inside its data.";
+      return;
+    }
+    const W = Math.min(48, t.loopEnd - t.loopStart);
+    const x = (k) => ((k + W) / (2 * W)) * width;  // k from -W to W, 0 at the seam
+    const y = (v) => ((255 - v) / 255) * (height - 2) + 1;
+    const at = (i) => (i >= 0 && i < t.pcm.length ? t.pcm[i] : null);
+    const line = (sample, color, widthPx) => {
+      g.strokeStyle = color;
+      g.lineWidth = widthPx * ratio;
+      g.beginPath();
+      let started = false;
+      for (let k = -W; k < W; k++) {
+        const v = sample(k);
+        if (v === null) { started = false; continue; }
+        if (!started) g.moveTo(x(k), y(v));
+        else g.lineTo(x(k), y(v));
+        started = true;
+      }
+      g.stroke();
+    };
+    g.strokeStyle = css("--rule");
+    g.beginPath();
+    g.moveTo(0, y(128));
+    g.lineTo(width, y(128));
+    g.stroke();
+    line((k) => at(k < 0 ? t.loopStart + k : t.loopEnd + k), css("--faint"), 1);
+    line((k) => at(k < 0 ? t.loopEnd + k : t.loopStart + k), css("--wave"), 2);
+    g.strokeStyle = css("--mark");
+    g.lineWidth = 2 * ratio;
+    g.beginPath();
+    g.moveTo(x(0), 0);
+    g.lineTo(x(0), height);
+    g.stroke();
+    const jump = Math.abs(at(t.loopEnd - 1) - at(t.loopStart - 1));
+    t.dom.spliceCaption.textContent = "The seam: " + W + " samples before the loop end, then " + W +
+      " from the loop start, as played; faint, the samples that would follow without the loop. Step at the seam: " +
+      jump + (jump === 1 ? " level" : " levels") + ".";
+  }
+
+  // ---- the loop editor ---------------------------------------------------
+  let snapping = true;
+  function placeHandles(t) {
+    for (const which of ["start", "end"]) {
+      const handle = t.dom[which];
+      if (!handle) continue;
+      const visible = loopInside(t);
+      handle.hidden = !visible;
+      if (!visible) continue;
+      const value = which === "start" ? t.loopStart : t.loopEnd;
+      handle.style.left = Math.min(t.dom.canvas.clientWidth, Math.max(0, xOf(t, value))) + "px";
+      handle.setAttribute("aria-valuenow", String(value));
+      handle.setAttribute("aria-valuemin", String(which === "start" ? 0 : t.loopStart + 1));
+      handle.setAttribute("aria-valuemax", String(which === "start" ? t.loopEnd - 1 : t.size));
+      handle.setAttribute("aria-valuetext", K.grouped(value) + " samples, " + K.formatDuration(value / t.rate));
+    }
+  }
+  function describe(t) {
+    t.dom.loop.textContent = loopText(t);
+    t.dom.loop.classList.toggle("outside", hasLoop(t) && !loopInside(t));
+    t.dom.addLoop.hidden = loopInside(t);
+    t.dom.removeLoop.hidden = !hasLoop(t);
+    t.dom.undo.disabled = t.undo.length === 0;
+    t.dom.redo.disabled = t.redo.length === 0;
+    const row = document.getElementById("row-loop-" + t.number);
+    if (row) row.textContent = loopInside(t) ? K.grouped(t.loopStart) + "\u2013" + K.grouped(t.loopEnd) : hasLoop(t) ? "outside" : "none";
+    if (t.dom.playLoop[0]) t.dom.playLoop[0].disabled = !loopInside(t);
+    markEdited();
+  }
+  function setLoop(t, loopStart, loopEnd, record) {
+    if (loopStart === t.loopStart && loopEnd === t.loopEnd) return;
+    if (record !== false) {
+      t.undo.push([t.loopStart, t.loopEnd]);
+      t.redo.length = 0;
+    }
+    t.loopStart = loopStart;
+    t.loopEnd = loopEnd;
+    describe(t);
+    draw(t);
+    followLoop(t);
+  }
+  function undo(t, back) {
+    const from = back ? t.undo : t.redo;
+    const to = back ? t.redo : t.undo;
+    if (from.length === 0) return;
+    to.push([t.loopStart, t.loopEnd]);
+    const [s, e] = from.pop();
+    setLoop(t, s, e, false);
+    announce((back ? "Undone: " : "Redone: ") + "tone " + t.number + " loop " + loopText(t));
+  }
+  // Moves one loop point, kept inside the data and on its side of the other.
+  function movePoint(t, which, value, record) {
+    if (which === "start") setLoop(t, Math.max(0, Math.min(value, t.loopEnd - 1)), t.loopEnd, record);
+    else setLoop(t, t.loopStart, Math.min(t.size, Math.max(value, t.loopStart + 1)), record);
+  }
+  function keyOnHandle(event, t, which) {
+    const value = which === "start" ? t.loopStart : t.loopEnd;
+    const step = event.shiftKey ? 100 : 1;
+    let next = null;
+    if (event.key === "ArrowLeft" || event.key === "ArrowDown") next = value - step;
+    else if (event.key === "ArrowRight" || event.key === "ArrowUp") next = value + step;
+    else if (event.key === "PageDown") next = value - 1000;
+    else if (event.key === "PageUp") next = value + 1000;
+    else if (event.key === "Home") next = which === "start" ? 0 : t.loopStart + 1;
+    else if (event.key === "End") next = which === "start" ? t.loopEnd - 1 : t.size;
+    if (next === null) return;
+    event.preventDefault();
+    movePoint(t, which, next, true);
+    keepVisible(t, which === "start" ? t.loopStart : t.loopEnd);
+  }
+  function keepVisible(t, sample) {
+    const span = t.view.to - t.view.from;
+    if (sample >= t.view.from && sample <= t.view.to) return;
+    setView(t, sample - span / 2, sample + span / 2);
+  }
+  // Dragging a loop point: from its handle, or from the waveform near one.
+  function drag(t, which, event) {
+    event.preventDefault();
+    const target = event.currentTarget;
+    target.setPointerCapture(event.pointerId);
+    const before = [t.loopStart, t.loopEnd];
+    const radius = Math.max(1, Math.round(((t.view.to - t.view.from) / Math.max(1, t.dom.canvas.clientWidth)) * 8));
+    const move = (e) => {
+      const rect = t.dom.canvas.getBoundingClientRect();
+      let sample = Math.max(0, Math.min(t.size, sampleAt(t, e.clientX - rect.left)));
+      if (snapping) sample = K.snapToCrossing(t.pcm, sample, radius);
+      movePoint(t, which, sample, false);
+    };
+    const done = () => {
+      target.removeEventListener("pointermove", move);
+      target.removeEventListener("pointerup", done);
+      target.removeEventListener("pointercancel", done);
+      if (before[0] !== t.loopStart || before[1] !== t.loopEnd) {
+        t.undo.push(before);
+        t.redo.length = 0;
+        describe(t);
+        announce("Tone " + t.number + " loop " + loopText(t));
+      }
+    };
+    target.addEventListener("pointermove", move);
+    target.addEventListener("pointerup", done);
+    target.addEventListener("pointercancel", done);
+    move(event);
+  }
+
+  // ---- zoom and pan --------------------------------------------------------
+  function setView(t, from, to) {
+    const shortest = Math.min(t.size, 8);
+    let span = Math.max(shortest, Math.min(t.size, to - from));
+    from = Math.max(0, Math.min(t.size - span, from));
+    t.view = { from, to: from + span };
+    t.dom.zoomText.textContent = span >= t.size ? "whole tone" :
+      K.grouped(Math.round(span)) + " of " + K.grouped(t.size) + " samples shown";
+    draw(t);
+  }
+  function zoom(t, factor, around) {
+    const at = around === undefined ? (t.view.from + t.view.to) / 2 : around;
+    const span = (t.view.to - t.view.from) * factor;
+    const left = (at - t.view.from) / (t.view.to - t.view.from);
+    setView(t, at - span * left, at - span * left + span);
+  }
+  function pan(t, fraction) {
+    const span = t.view.to - t.view.from;
+    setView(t, t.view.from + span * fraction, t.view.to + span * fraction);
+  }
+  function zoomToSeam(t) {
+    if (!loopInside(t)) return;
+    const span = Math.min(t.size, 96);
+    setView(t, t.loopEnd - span / 2, t.loopEnd + span / 2);
+  }
+
+  // ---- the page ------------------------------------------------------------
+  const KEYS = "awsedftgyhujk";  // one octave on a computer keyboard, C to C
+  let focusedTone = null;
+  function toneSection(t) {
+    const d = t.dom;
+    const duration = K.formatDuration(t.size / t.rate);
+    const section = el("section", { class: "tone", id: "tone-" + t.number, "aria-labelledby": "title-" + t.number,
+      "data-number": t.number });
+    const numbers = el("dl", {},
+      el("dt", { text: "top" }), el("dd", { text: K.hex(t.top) }),
+      el("dt", { text: "size" }), el("dd", { text: K.formatSize(t.size) }),
+      el("dt", { text: "rate" }), el("dd", { text: K.grouped(t.rate) + " Hz" }),
+      el("dt", { text: "duration" }), el("dd", { text: duration }),
+      el("dt", { text: "loop" }), d.loop = el("dd"));
+    const once = el("button", { type: "button", "aria-pressed": "false", class: "play",
+      onclick: (e) => toggle(e.currentTarget, t, false) }, "Play tone " + t.number);
+    const looped = el("button", { type: "button", "aria-pressed": "false", class: "play",
+      onclick: (e) => toggle(e.currentTarget, t, true) }, "Play tone " + t.number + " looped");
+    d.playLoop = [looped];
+    d.error = el("p", { class: "error", role: "status" });
+    section.append(el("h2", { id: "title-" + t.number, text: "Tone " + t.number }), numbers,
+      el("div", { class: "buttons" }, once, looped), d.error);
+    if (t.size < TINY) {
+      section.classList.add("tiny");
+      d.loop = numbers.lastChild;
+      d.addLoop = el("span");
+      d.removeLoop = el("span");
+      d.undo = el("button");
+      d.redo = el("button");
+      return section;
+    }
+    d.canvas = el("canvas", { class: "wave", "aria-hidden": "true" });
+    d.playhead = el("div", { class: "playhead", hidden: true });
+    d.start = el("div", { class: "handle start", role: "slider", tabindex: "0", "aria-label": "Loop start of tone " + t.number,
+      onkeydown: (e) => keyOnHandle(e, t, "start"), onpointerdown: (e) => drag(t, "start", e) });
+    d.end = el("div", { class: "handle end", role: "slider", tabindex: "0", "aria-label": "Loop end of tone " + t.number,
+      onkeydown: (e) => keyOnHandle(e, t, "end"), onpointerdown: (e) => drag(t, "end", e) });
+    const stage = el("div", { class: "stage", tabindex: "0", role: "group",
+      "aria-label": "Waveform of tone " + t.number + ": + and \u2212 zoom, arrows pan, 0 shows it whole" },
+      d.canvas, d.playhead, d.start, d.end);
+    stage.addEventListener("keydown", (e) => {
+      if (e.target !== stage) return;
+      if (e.key === "+" || e.key === "=") zoom(t, 0.5);
+      else if (e.key === "-") zoom(t, 2);
+      else if (e.key === "0") setView(t, 0, t.size);
+      else if (e.key === "ArrowLeft") pan(t, -0.25);
+      else if (e.key === "ArrowRight") pan(t, 0.25);
+      else return;
+      e.preventDefault();
+    });
+    stage.addEventListener("wheel", (e) => {
+      e.preventDefault();
+      const rect = d.canvas.getBoundingClientRect();
+      if (Math.abs(e.deltaX) > Math.abs(e.deltaY) || e.shiftKey) pan(t, (e.deltaX || e.deltaY) / 500);
+      else zoom(t, Math.pow(2, e.deltaY / 200), sampleAt(t, e.clientX - rect.left));
+    }, { passive: false });
+    // A press on the waveform near a loop point drags it; a pinch zooms.
+    const pointers = new Map();
+    d.canvas.addEventListener("pointerdown", (e) => {
+      pointers.set(e.pointerId, e.clientX);
+      if (pointers.size === 2) return;
+      if (!loopInside(t)) return;
+      const rect = d.canvas.getBoundingClientRect();
+      const x = e.clientX - rect.left;
+      const near = (v) => Math.abs(xOf(t, v) - x);
+      const which = near(t.loopStart) <= near(t.loopEnd) ? "start" : "end";
+      if (near(which === "start" ? t.loopStart : t.loopEnd) <= 12) drag(t, which, e);
+    });
+    d.canvas.addEventListener("pointermove", (e) => {
+      if (pointers.size !== 2 || !pointers.has(e.pointerId)) return;
+      const [a, b] = Array.from(pointers.values());
+      pointers.set(e.pointerId, e.clientX);
+      const [c, f] = Array.from(pointers.values());
+      const before = Math.abs(a - b), after = Math.abs(c - f);
+      if (before > 4 && after > 4) zoom(t, before / after);
+    });
+    const forget = (e) => pointers.delete(e.pointerId);
+    d.canvas.addEventListener("pointerup", forget);
+    d.canvas.addEventListener("pointercancel", forget);
+    d.ruler = el("canvas", { class: "ruler", "aria-hidden": "true" });
+    d.zoomText = el("span", { class: "dim" });
+    const tool = (label, action, attributes) => el("button", Object.assign({ type: "button", onclick: action }, attributes || {}), label);
+    d.addLoop = tool("Loop", () => {
+      const s = Math.floor(t.size / 2);
+      setLoop(t, K.snapToCrossing(t.pcm, s, Math.floor(t.size / 4)), t.size);
+      announce("Tone " + t.number + " loop " + loopText(t));
+    });
+    d.removeLoop = tool("Remove loop", () => { setLoop(t, K.NO_LOOP, K.NO_LOOP); announce("Tone " + t.number + " has no loop"); });
+    d.undo = tool("Undo", () => undo(t, true), { "aria-keyshortcuts": "Control+Z" });
+    d.redo = tool("Redo", () => undo(t, false), { "aria-keyshortcuts": "Control+Shift+Z" });
+    const tools = el("div", { class: "tools" },
+      tool("Zoom in", () => zoom(t, 0.5)), tool("Zoom out", () => zoom(t, 2)), tool("Whole tone", () => setView(t, 0, t.size)),
+      tool("\u25c0", () => pan(t, -0.5), { "aria-label": "Pan left" }), tool("\u25b6", () => pan(t, 0.5), { "aria-label": "Pan right" }),
+      tool("Seam", () => zoomToSeam(t), { title: "Zoom into the loop end" }), d.zoomText);
+    const edits = el("div", { class: "tools" }, d.addLoop, d.removeLoop, d.undo, d.redo);
+    t.suggestions.forEach(([s, e, similarity], k) => {
+      edits.append(tool("Try suggestion " + (k + 1), () => {
+        setLoop(t, s, e);
+        const button = d.playLoop[0];
+        if (!sounds.has(button)) start(button, t, true, 0);
+        announce("Tone " + t.number + ": suggestion " + (k + 1) + ", loop " + loopText(t));
+      }, { title: K.grouped(s) + "\u2013" + K.grouped(e) + ", seam " + (similarity * 100).toFixed(1) + " % alike" }));
+    });
+    d.splice = el("canvas", { class: "splice", "aria-hidden": "true" });
+    d.spliceCaption = el("p", { class: "dim caption" });
+    const keys = el("div", { class: "keys", role: "group", "aria-label": "Play tone " + t.number + " looped, 0 to 12 semitones up" });
+    for (let n = 0; n <= 12; n++) {
+      const black = [1, 3, 6, 8, 10].includes(n % 12);
+      const key = el("button", { type: "button", class: black ? "key black" : "key", "aria-label": "+" + n + " semitones",
+        "aria-keyshortcuts": KEYS[n].toUpperCase() }, KEYS[n].toUpperCase());
+      const down = (e) => { e.preventDefault(); start(key, t, true, n); };
+      const up = () => stop(key);
+      key.addEventListener("pointerdown", down);
+      key.addEventListener("pointerup", up);
+      key.addEventListener("pointerleave", up);
+      key.addEventListener("keydown", (e) => { if ((e.key === " " || e.key === "Enter") && !e.repeat) down(e); });
+      key.addEventListener("keyup", (e) => { if (e.key === " " || e.key === "Enter") up(); });
+      keys.append(key);
+      d["key" + n] = key;
+    }
+    section.append(el("div", { class: "editor" }, stage, d.ruler, tools, edits,
+      el("div", { class: "seam" }, d.splice, d.spliceCaption), keys));
+    section.addEventListener("focusin", () => { focusedTone = t; });
+    section.addEventListener("pointerdown", () => { focusedTone = t; });
+    return section;
+  }
+
+  function markEdited() {
+    const edited = tones.filter((t) => t.loopStart !== facts.slots[t.number][2] || t.loopEnd !== facts.slots[t.number][3]);
+    document.getElementById("edited").textContent = edited.length === 0 ? "No loop edited yet." :
+      "Edited: " + edited.map((t) => "tone " + t.number).join(", ") + ".";
+  }
+
+  function download(bytes, name, type) {
+    const url = URL.createObjectURL(new Blob([bytes], { type }));
+    const a = el("a", { href: url, download: name });
+    document.body.append(a);
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 10000);
+  }
+  function savedBank() {
+    const loops = {};
+    for (const t of tones) loops[t.number] = { start: t.loopStart, end: t.loopEnd };
+    return K.rebuildBank(bank, loops);
+  }
+  function savedList() {
+    return K.lziBytes(facts.base, tones.map((t) => ({ number: t.number, rate: t.rate, loopStart: t.loopStart, loopEnd: t.loopEnd })));
+  }
+
+  function build() {
+    document.getElementById("summary").textContent = tones.length + (tones.length === 1 ? " tone, " : " tones, ") +
+      K.formatSize(facts.dataSize) + " of data";
+    const controls = document.getElementById("controls");
+    controls.append(
+      el("button", { type: "button", id: "stop-all", onclick: stopAll }, "Stop all"),
+      el("button", { type: "button", id: "save-bank", onclick: () => download(savedBank(), facts.name, "application/octet-stream") },
+        "Save bank"),
+      el("button", { type: "button", id: "save-list", onclick: () => download(savedList(), facts.listName, "text/plain") },
+        "Save list"),
+      el("label", {}, el("input", { type: "checkbox", id: "snap", checked: true,
+        onchange: (e) => { snapping = e.currentTarget.checked; } }), " Snap loop points to zero crossings when dragging"));
+    const table = el("table", { class: "overview" }, el("caption", { text: "The tones" }),
+      el("thead", {}, el("tr", {}, ...["Tone", "Size", "Rate", "Duration", "Loop", "Play"].map((h) => el("th", { scope: "col", text: h })))));
+    const body = el("tbody");
+    for (const t of tones) {
+      const play = el("button", { type: "button", "aria-pressed": "false", class: "play",
+        "aria-label": "Play tone " + t.number + (loopInside(t) ? " looped" : ""), onclick: (e) => toggle(e.currentTarget, t, true) },
+      "\u25b6");
+      body.append(el("tr", {},
+        el("th", { scope: "row" }, el("a", { href: "#tone-" + t.number, text: String(t.number) })),
+        el("td", { text: K.formatSize(t.size) }), el("td", { text: K.grouped(t.rate) + " Hz" }),
+        el("td", { text: K.formatDuration(t.size / t.rate) }), el("td", { id: "row-loop-" + t.number }), el("td", {}, play)));
+      t.dom.playLoop = [];
+      t.rowPlay = play;
+    }
+    table.append(body);
+    const main = document.getElementById("tones");
+    main.append(table);
+    if (empty.length > 0) {
+      const withData = empty.filter((e) => e.size > 0);
+      const line = "Empty: tone" + (empty.length === 1 ? " " : "s ") + K.ranges(empty.map((e) => e.n)).join(", ") +
+        (withData.length === 0 ? "." : "; of these, rate 0 with data (never played): " +
+          withData.map((e) => e.n + " (" + K.formatSize(e.size) + ")").join(", ") + ".");
+      main.append(el("p", { class: "empty", text: line }));
+    }
+    for (const t of tones) {
+      main.append(toneSection(t));
+      t.dom.playLoop.push(t.rowPlay);
+      describe(t);
+    }
+    for (const t of tones) if (t.dom.canvas) setView(t, 0, t.size);
+    new ResizeObserver(() => { for (const t of tones) if (t.dom.canvas) draw(t); }).observe(main);
+    matchMedia("(prefers-color-scheme: dark)").addEventListener("change", () => { for (const t of tones) if (t.dom.canvas) draw(t); });
+    markEdited();
+  }
+
+  document.addEventListener("keydown", (e) => {
+    if (e.key === "Escape") { stopAll(); return; }
+    const t = focusedTone;
+    if (!t) return;
+    if ((e.ctrlKey || e.metaKey) && (e.key === "z" || e.key === "Z" || e.key === "y")) {
+      e.preventDefault();
+      undo(t, e.key === "z" && !e.shiftKey);
+      return;
+    }
+    const inField = e.target.closest && e.target.closest("input, .handle");
+    const n = KEYS.indexOf(e.key);
+    if (n >= 0 && !inField && !e.ctrlKey && !e.metaKey && !e.altKey && !e.repeat && t.dom["key" + n]) start(t.dom["key" + n], t, true, n);
+  });
+  document.addEventListener("keyup", (e) => {
+    const t = focusedTone;
+    const n = KEYS.indexOf(e.key);
+    if (t && n >= 0 && t.dom["key" + n]) stop(t.dom["key" + n]);
+  });
+
+  build();
+
+  // With #selftest the page runs through what a user does and reports; a
+  // test reads the report from window.korvexSelftest.
+  async function selftest() {
+    const report = { tones: tones.length, sections: document.querySelectorAll("section.tone").length, steps: {} };
+    const first = tones.find((t) => t.dom.canvas && loopInside(t)) || tones.find((t) => t.dom.canvas);
+    try {
+      audio();
+      // Each rate plays: the buffer is built, and a sound starts.
+      report.plays = {};
+      for (const t of tones) {
+        const button = t.dom.playLoop[0] || t.rowPlay;
+        toggle(button, t, true);
+        report.plays[t.number] = { pressed: button.getAttribute("aria-pressed"), error: t.dom.error.textContent,
+          bufferRate: t.buffers ? t.buffers.buffer.sampleRate : 0 };
+        toggle(button, t, true);
+        report.plays[t.number].after = button.getAttribute("aria-pressed");
+      }
+      if (first) {
+        const once = first.dom.playLoop[0];
+        toggle(once, first, true);
+        report.steps.stopAll = sounds.size;
+        document.getElementById("stop-all").click();
+        report.steps.afterStopAll = sounds.size;
+        // A keyboard nudge of the loop end: one sample.
+        if (!loopInside(first)) first.dom.addLoop.click();
+        const end = first.loopEnd;
+        first.dom.end.focus();
+        first.dom.end.dispatchEvent(new KeyboardEvent("keydown", { key: "ArrowLeft", bubbles: true }));
+        report.steps.nudge = [end, first.loopEnd, first.dom.end.getAttribute("aria-valuenow")];
+        first.dom.end.dispatchEvent(new KeyboardEvent("keydown", { key: "ArrowLeft", shiftKey: true, bubbles: true }));
+        report.steps.shiftNudge = first.loopEnd;
+        // A drag of the loop start, by pointer events, to the tone's middle.
+        snapping = false;
+        const rect = first.dom.canvas.getBoundingClientRect();
+        const target = Math.round(first.loopEnd / 2);
+        const x = rect.left + xOf(first, target);
+        const handle = first.dom.start;
+        const options = (cx) => ({ pointerId: 7, clientX: cx, clientY: rect.top + 10, bubbles: true, isPrimary: true });
+        handle.setPointerCapture = () => {};
+        handle.dispatchEvent(new PointerEvent("pointerdown", options(rect.left + xOf(first, first.loopStart))));
+        handle.dispatchEvent(new PointerEvent("pointermove", options(x)));
+        handle.dispatchEvent(new PointerEvent("pointerup", options(x)));
+        report.steps.drag = [target, first.loopStart];
+        snapping = true;
+        report.steps.undo = first.undo.length;
+        undo(first, true);
+        report.steps.undone = [first.loopStart, first.loopEnd];
+        undo(first, false);
+        report.steps.redone = [first.loopStart, first.loopEnd];
+        const suggestion = Array.from(document.querySelectorAll("#tone-" + first.number + " button"))
+          .find((b) => b.textContent === "Try suggestion 1");
+        if (suggestion) {
+          suggestion.click();
+          report.steps.suggestion = [first.loopStart, first.loopEnd, first.suggestions[0][0], first.suggestions[0][1]];
+          stopAll();
+        }
+        zoomToSeam(first);
+        report.steps.zoom = [first.view.from, first.view.to];
+        window.korvexSeamSection = first.dom.canvas.closest(".editor");
+      }
+      report.loops = tones.map((t) => [t.number, t.loopStart, t.loopEnd]);
+      const saved = savedBank();
+      let text = "";
+      for (let i = 0; i < saved.length; i += 0x8000) text += String.fromCharCode.apply(null, saved.subarray(i, i + 0x8000));
+      report.bank = btoa(text);
+      report.list = String.fromCharCode.apply(null, savedList());
+    } catch (error) {
+      report.error = String(error && error.stack || error);
+    }
+    return report;
+  }
+  if (location.hash === "#selftest") window.korvexSelftest = selftest();
+})();

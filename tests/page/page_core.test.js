@@ -1,0 +1,106 @@
+// The bank page's arithmetic, under node's own test runner:
+//   node --test tests/page/
+"use strict";
+const test = require("node:test");
+const assert = require("node:assert/strict");
+const K = require("../../src/page/page_core.js");
+
+test("durations as people read them", () => {
+  const cases = [[0.0005, "0.50 ms"], [0.0123, "12.3 ms"], [0.5, "500 ms"], [1, "1.000 s"], [12.345, "12.35 s"],
+    [59.9, "59.90 s"], [65, "1:05"], [2000000, "33333:20"]];
+  for (const [seconds, text] of cases) assert.equal(K.formatDuration(seconds), text, String(seconds));
+});
+
+test("sizes, points and ranges", () => {
+  assert.equal(K.formatSize(1), "1 byte");
+  assert.equal(K.formatSize(0), "0 bytes");
+  assert.equal(K.formatSize(1023), "1,023 bytes");
+  assert.equal(K.formatSize(4096), "4,096 bytes (4.0 KiB)");
+  assert.equal(K.formatSize(4 << 20), "4,194,304 bytes (4.0 MiB)");
+  assert.equal(K.formatPoint(256), "256 (0x100)");
+  assert.equal(K.hex(0xFFFFFFFF), "0xFFFFFFFF");
+  assert.deepEqual(K.ranges([1, 2, 5, 7, 8, 9]), ["1-2", "5", "7-9"]);
+  assert.deepEqual(K.ranges([]), []);
+});
+
+test("an envelope covers every sample once, and its columns meet", () => {
+  const pcm = Uint8Array.from({ length: 1000 }, (_, i) => (i % 100 < 50 ? 200 : 50));
+  const env = K.envelope(pcm, 0, 1000, 10);
+  for (let c = 0; c < 10; c++) {
+    assert.equal(env.max[c], 200);
+    assert.equal(env.min[c], 50);
+  }
+  // Fewer samples than columns: each column still holds a sample.
+  const few = K.envelope(Uint8Array.from([10, 20, 30]), 0, 3, 6);
+  assert.ok(Array.from(few.max).every((v) => v >= 10));
+});
+
+test("snapping finds the nearest rising crossing of the midpoint", () => {
+  const pcm = Uint8Array.from({ length: 400 }, (_, i) => Math.round(128 + 100 * Math.sin((2 * Math.PI * i) / 40)));
+  // Rising crossings at 0, 40, 80...: pcm[i - 1] < 128 <= pcm[i].
+  assert.equal(K.snapToCrossing(pcm, 43, 10), 40);
+  assert.equal(K.snapToCrossing(pcm, 57, 10), 57);  // none within 10: stays
+  assert.equal(K.snapToCrossing(pcm, 61, 30), 80);
+  assert.equal(K.snapToCrossing(new Uint8Array(50).fill(128), 20, 10), 20);  // none: stays
+});
+
+test("the pitch of a loop as a single cycle", () => {
+  const a = K.loopPitch(44100, 100);
+  assert.equal(a.note, "A4");
+  assert.equal(Math.round(a.hz), 441);
+  assert.equal(a.cents, 4);
+  const c = K.loopPitch(16000, 61);  // 262.3 Hz
+  assert.equal(c.note, "C4");
+  assert.equal(K.loopPitch(8000, 0), null);
+  assert.equal(K.formatPitch(K.loopPitch(440 * 64, 64)), "440.0 Hz, A4");
+});
+
+test("every rate plays from a buffer the browser takes", () => {
+  for (const rate of [1, 2, 1000, 2000, 2999, 7999, 8000, 16540, 65535]) {
+    const plan = K.bufferPlan(rate, 1000);
+    assert.ok(plan.bufferRate >= 8000 && plan.bufferRate <= 96000, `${rate}: ${plan.bufferRate}`);
+    // Held samples and the playback rate together give the tone's own rate.
+    assert.ok(Math.abs((plan.bufferRate * plan.playbackRate) / plan.factor - rate) < 1e-9, String(rate));
+  }
+  // A long slow tone is held less, and played slower instead.
+  const long = K.bufferPlan(1, 4 << 20);
+  assert.ok(long.factor * (4 << 20) <= 1 << 24);
+  assert.ok(long.playbackRate < 1);
+});
+
+test("a saved bank changes the loop fields and nothing else", () => {
+  const bank = new Uint8Array(2336 + 100);
+  for (let i = 0; i < bank.length; i++) bank[i] = (i * 7) & 0xFF;
+  const saved = K.rebuildBank(bank, { 3: { start: 0x12345678, end: 0xFFFFFFFF } });
+  const at = 32 + 18 * 3;
+  assert.deepEqual(Array.from(saved.subarray(at + 8, at + 16)), [0x78, 0x56, 0x34, 0x12, 0xFF, 0xFF, 0xFF, 0xFF]);
+  for (let i = 0; i < bank.length; i++) if (i < at + 8 || i >= at + 16) assert.equal(saved[i], bank[i], String(i));
+  assert.notEqual(saved, bank);  // a copy
+});
+
+test("a saved list is what korvex IZ writes", () => {
+  const text = Buffer.from(K.lziBytes([0x44, 0x45, 0x4D, 0x4F], [
+    { number: 0, rate: 16540, loopStart: 0xFFFFFFFF, loopEnd: 0xFFFFFFFF },
+    { number: 3, rate: 11030, loopStart: 256, loopEnd: 1023 },
+    { number: 4, rate: 0, loopStart: 1, loopEnd: 2 },
+  ])).toString("binary");
+  assert.equal(text, "DEMO.PZI\r\n0=\t/PN /R16540\t\t\t\tTEMP_000.PC8\r\n3=\t/PN /R11030 /L$00000100 $000003FF\tTEMP_003.PC8\r\n");
+});
+
+test("a looping tone's play position goes round the loop", () => {
+  assert.equal(K.playPosition(50, 1000, 100, 200, true), 50);
+  assert.equal(K.playPosition(250, 1000, 100, 200, true), 150);
+  assert.equal(K.playPosition(2000, 1000, 100, 200, false), 1000);
+});
+
+test("ruler ticks at 1, 2 or 5 times a power of ten", () => {
+  const { step, ticks } = K.rulerTicks(0, 0.121, 7);
+  assert.equal(step, 0.02);
+  assert.deepEqual(ticks, [0, 0.02, 0.04, 0.06, 0.08, 0.1, 0.12]);
+  assert.equal(K.formatTick(0.04, step), "40 ms");
+  assert.equal(K.formatTick(120, 20), "120 s");
+});
+
+test("base64 both ways", () => {
+  assert.deepEqual(Array.from(K.decodeBase64("AAEC/w==")), [0, 1, 2, 255]);
+});
