@@ -9,6 +9,7 @@
 #include "formats/pzi_header.h"
 #include "lists/bank_page.h"
 #include "lists/definition_file.h"
+#include "lists/json_text.h"
 #include "platform/characters.h"
 
 namespace korvex {
@@ -21,26 +22,6 @@ std::string format_tone_row(std::size_t n, const ToneEntry& tone) {
 }
 
 namespace {
-
-// A JSON string of outside bytes: UTF-8 as it is, any byte that is not
-// part of a UTF-8 character as U+FFFD.
-std::string json_string(std::string_view bytes) {
-  std::string out = "\"";
-  append_as_utf8(out, bytes, [](std::string& text, std::string_view character) {
-    const char c = character.front();
-    if (c == '"' || c == '\\') {
-      text += '\\';
-      text += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
-      text += escaped;
-    } else {
-      text.append(character);
-    }
-  });
-  return out + "\"";
-}
 
 std::string json_loop_point(std::uint32_t point) { return point == kNoLoop ? "null" : std::to_string(point); }
 

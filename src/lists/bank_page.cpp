@@ -11,6 +11,7 @@
 #include "core/output.h"
 #include "formats/loop_finder.h"
 #include "formats/pcm.h"
+#include "lists/json_text.h"
 #include "lists/page_assets.h"
 #include "platform/characters.h"
 
@@ -72,26 +73,6 @@ class Base64 {
   std::string text_;
 };
 
-// A name as JSON text inside a <script> element: "<" escaped too, so no
-// name can end the element.
-std::string json_text(std::string_view bytes) {
-  std::string out = "\"";
-  append_as_utf8(out, bytes, [](std::string& text, std::string_view character) {
-    const char c = character.front();
-    if (c == '"' || c == '\\') {
-      text += '\\';
-      text += c;
-    } else if (static_cast<unsigned char>(c) < 0x20 || c == '<' || c == '>' || c == '&') {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
-      text += escaped;
-    } else {
-      text.append(character);
-    }
-  });
-  return out + "\"";
-}
-
 class PageWriter {
  public:
   PageWriter(Run& run, File& bank_file, BlockWriter& out) : run_(run), bank_file_(bank_file), out_(out) {}
@@ -111,7 +92,7 @@ class PageWriter {
   // The slots and each tone's suggested loops (for tones of at least
   // kLoopFinderShortest samples, over the last kLoopFinderWindow of them).
   void facts(std::string_view bank_name, std::string_view base_name, const PziBank& bank, std::uint64_t data_size) {
-    std::string s = "{\"name\": " + json_text(bank_name) + ", \"listName\": " + json_text(std::string(base_name) + ".LZI") +
+    std::string s = "{\"name\": " + json_string(bank_name, true) + ", \"listName\": " + json_string(std::string(base_name) + ".LZI", true) +
                     ", \"base\": [";
     for (std::size_t i = 0; i < base_name.size(); ++i) {
       if (i > 0) s += ',';

@@ -165,8 +165,8 @@
     const width = t.dom.canvas.clientWidth || 1;
     return Math.round(t.view.from + (x / width) * (t.view.to - t.view.from));
   }
-  function draw(t) {
-    const canvas = t.dom.canvas;
+  // A canvas sized to the pixels it is shown at, cleared.
+  function surface(canvas) {
     const ratio = window.devicePixelRatio || 1;
     const width = Math.max(1, Math.round(canvas.clientWidth * ratio));
     const height = Math.max(1, Math.round(canvas.clientHeight * ratio));
@@ -174,6 +174,10 @@
     if (canvas.height !== height) canvas.height = height;
     const g = canvas.getContext("2d");
     g.clearRect(0, 0, width, height);
+    return { g, width, height, ratio };
+  }
+  function draw(t) {
+    const { g, width, height, ratio } = surface(t.dom.canvas);
     const { from, to } = t.view;
     const x = (s) => ((s - from) / (to - from)) * width;
     const y = (v) => ((255 - v) / 255) * (height - 2) + 1;
@@ -238,12 +242,7 @@
   }
   function drawRuler(t) {
     const canvas = t.dom.ruler;
-    const ratio = window.devicePixelRatio || 1;
-    const width = Math.max(1, Math.round(canvas.clientWidth * ratio));
-    const height = Math.max(1, Math.round(canvas.clientHeight * ratio));
-    canvas.width = width;
-    canvas.height = height;
-    const g = canvas.getContext("2d");
+    const { g, width, ratio } = surface(canvas);
     const from = t.view.from / t.rate;
     const to = t.view.to / t.rate;
     const ruler = K.rulerTicks(from, to, Math.max(2, Math.floor(canvas.clientWidth / 90)));
@@ -263,15 +262,8 @@
   // loop start on, as they are played, with the samples just before the
   // start and just after the end shown faint behind them.
   function drawSplice(t) {
-    const canvas = t.dom.splice;
-    if (!canvas) return;
-    const ratio = window.devicePixelRatio || 1;
-    const width = Math.max(1, Math.round(canvas.clientWidth * ratio));
-    const height = Math.max(1, Math.round(canvas.clientHeight * ratio));
-    canvas.width = width;
-    canvas.height = height;
-    const g = canvas.getContext("2d");
-    g.clearRect(0, 0, width, height);
+    if (!t.dom.splice) return;
+    const { g, width, height, ratio } = surface(t.dom.splice);
     if (!loopInside(t)) {
       t.dom.spliceCaption.textContent = "The seam shows when the tone has a loop inside its data.";
       return;
