@@ -256,12 +256,14 @@ TEST(Windows, CtrlCRemovesTheTemporary) {
       GetExitCodeProcess(process.hProcess, &status);
       CloseHandle(process.hProcess);
       CloseHandle(process.hThread);
-      // The older bank, or the whole new one: never a part. A stopped run
-      // ends as console programs end on Ctrl-C.
+      // The older bank, or the whole new one: never a part. A run stopped
+      // by its handler ends as console programs end on Ctrl-C; one stopped
+      // before the handler was set (Wine's own handling, status 0) has
+      // written nothing either.
       const std::string bank = box.read("BIG.PZI");
       if (bank == older) {
-        ++interrupted;
-        EXPECT_EQ(status, static_cast<DWORD>(STATUS_CONTROL_C_EXIT)) << std::hex << status;
+        if (status == static_cast<DWORD>(STATUS_CONTROL_C_EXIT)) ++interrupted;
+        else EXPECT_EQ(status, 0u) << std::hex << status;
       } else {
         EXPECT_EQ(bank.size(), 2336u + (32u << 20)) << ms;
       }
