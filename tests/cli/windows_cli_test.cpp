@@ -262,8 +262,11 @@ TEST(Windows, CtrlCRemovesTheTemporary) {
       // written nothing either.
       const std::string bank = box.read("BIG.PZI");
       if (bank == older) {
-        if (status == static_cast<DWORD>(STATUS_CONTROL_C_EXIT)) ++interrupted;
-        else EXPECT_EQ(status, 0u) << std::hex << status;
+        if (status == static_cast<DWORD>(STATUS_CONTROL_C_EXIT)) {
+          ++interrupted;
+        } else {
+          EXPECT_EQ(status, 0u) << std::hex << status;
+        }
       } else {
         EXPECT_EQ(bank.size(), 2336u + (32u << 20)) << ms;
       }
