@@ -129,7 +129,7 @@ cycle() {
   cp examples/*.PC8 examples/*.FPV examples/*.PPI examples/*.LFI "$out"/
   (
     cd "$out"
-    export LC_ALL=C
+    export LC_ALL=C KORVEX_LANG=ja
     for words in "LA DEMO" "I DEMO" "IP DEMO" "IQ DEMO" "IZ DEMO" "IH DEMO" "I DEMO --json" "U DEMO" "L DEMO.LZI" \
         "UF DEMO" "UW DEMO" "CZ DEMO" "C DEMO.P86" "I NONE" "X DEMO"; do
       # shellcheck disable=SC2086

@@ -158,7 +158,7 @@ class Linker {
   // What the list asked for that builds a bank it can hardly have meant.
   // The bank is built as the list says all the same: these are warnings.
   void note_list_slips(const Overrides& list, const ToneEntry& entry, const std::string& name) {
-    static constexpr std::array<std::string_view, 3> kFields = {msg::kFieldRate, msg::kFieldLoopStart,
+    static constexpr std::array<msg::Message, 3> kFields = {msg::kFieldRate, msg::kFieldLoopStart,
                                                                 msg::kFieldLoopEnd};
     for (std::size_t k = 0; k < kFields.size(); ++k) {
       if (list.text_after[k]) note(std::string(kFields[k]) + std::string(msg::kWarnTextAfterNumber), name);
