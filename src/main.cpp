@@ -13,6 +13,9 @@ int main(int argc, char** argv) {
   korvex::msg::set_language(korvex::choose_language(korvex::language_environment()));
   // A run whose standard output was closed cannot show what it did: it
   // fails at its first text, before any file is written.
-  korvex::StdoutConsole console(korvex::console_options_from_environment(), stdout_closed);
-  return korvex::korvex_main(arguments, console);
+  const korvex::ConsoleOptions options = korvex::console_options_from_environment();
+  korvex::StdoutConsole console(options, stdout_closed);
+  // Standard error gets no colour: it is most often a log.
+  korvex::StderrConsole errors(korvex::ConsoleOptions{options.charset, false});
+  return korvex::korvex_main(arguments, console, &errors);
 }

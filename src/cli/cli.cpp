@@ -124,7 +124,7 @@ void apply_options(const CommandLine& line, Run& run) {
   for (const std::string& name : line.options) find_option(name)->set(run);
 }
 
-int run_command(std::span<const std::string> all_arguments, Console& console) {
+int run_command(std::span<const std::string> all_arguments, Console& console, Console& errors) {
   const CommandLine line = split_options(all_arguments);
   // GNU style, wherever they stand: nothing but the text asked for.
   if (has_option(line, "--help")) {
@@ -162,7 +162,8 @@ int run_command(std::span<const std::string> all_arguments, Console& console) {
   try {
     dispatch(*run, *command, arguments[0], arguments[1]);
   } catch (const FatalError& error) {
-    print_error_line(console, error);
+    // Beside a JSON listing, standard output holds the JSON or nothing.
+    print_error_line(json ? errors : console, error);
     return 1;
   }
   return 0;
@@ -170,13 +171,15 @@ int run_command(std::span<const std::string> all_arguments, Console& console) {
 
 }  // namespace
 
-int korvex_main(std::span<const std::string> arguments, Console& console) {
+int korvex_main(std::span<const std::string> arguments, Console& console, Console* errors) {
+  Console& error_stream = errors != nullptr ? *errors : console;
   try {
-    const int status = run_command(arguments, console);
+    const int status = run_command(arguments, console, error_stream);
     console.flush();
     return status;
-  } catch (const ConsoleWriteFailed&) {
-    // Nothing more can be said; the outputs in flight are gone already.
+  } catch (const ConsoleWriteFailed& failed) {
+    // The outputs in flight are gone already; standard error says why.
+    if (errors != nullptr) errors->text("korvex: " + std::string(msg::kStdoutFailed) + failed.reason + "\n");
     return 1;
   }
 }

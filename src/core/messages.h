@@ -40,6 +40,8 @@ struct Message {
     "\tI\tInformation\t\t(.PZI)\n\tU\tUnlink .PZI -> .PC8\t(.PZI)\n\tUF\tUnlink .PZI -> .FPV\t(.PZI)\n\tC\tConvert .P86 -> .PZI\t(.P86)\n\tCZ\tConvert .PZI -> .P86\t(.PZI)\n") \
   X(kNoWorkMemory, "ワークメモリが確保できません。\n", \
     "Cannot allocate the work memory.\n") \
+  X(kStdoutFailed, "標準出力に書き込めません: ", \
+    "standard output: ") \
   X(kDone, "終了しました。\n", \
     "Done.\n") \
   X(kErrorPrefix, "\n\033[31mError:\033[37m", \

@@ -16,7 +16,7 @@ struct SjisEntry {
   std::uint16_t code;
 };
 
-constexpr std::array<SjisEntry, 160> kTable = {{
+constexpr std::array<SjisEntry, 162> kTable = {{
     {0x2192, 0x81A8},  // →
     {0x3001, 0x8141},  // 、
     {0x3002, 0x8142},  // 。
@@ -139,7 +139,9 @@ constexpr std::array<SjisEntry, 160> kTable = {{
     {0x6574, 0x90AE},  // 整
     {0x6587, 0x95B6},  // 文
     {0x66F8, 0x8F91},  // 書
+    {0x6A19, 0x9557},  // 標
     {0x6B63, 0x90B3},  // 正
+    {0x6E96, 0x8F80},  // 準
     {0x7406, 0x979D},  // 理
     {0x751F, 0x90B6},  // 生
     {0x756A, 0x94D4},  // 番

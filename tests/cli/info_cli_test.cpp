@@ -225,9 +225,15 @@ TEST(Info, JsonListing) {
   }
   // With a definition file it is no listing for a script; a missing bank is an error.
   EXPECT_EQ(box.run({"IA", "B", "--json"}).status, 1);
+  // Standard output holds the JSON or nothing: the error line goes to
+  // standard error, in the user's language, without colour.
   const auto missing = box.run({"I", "NONE", "--json"});
   EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.out, sjis(error_line("ファイルオープンができません。", "NONE.PZI")));
+  EXPECT_EQ(missing.out, "");
+  EXPECT_EQ(missing.err, sjis("\nError:ファイルオープンができません。:NONE.PZI\n"));
+  const auto english = box.run({"I", "NONE", "--json"}, {{"LANG", "en_US.UTF-8"}});
+  EXPECT_EQ(english.out, "");
+  EXPECT_EQ(english.err, "\nError:Cannot open the file.:NONE.PZI\n");
 }
 
 // --help lists every command word of the table and every option; --version
