@@ -92,7 +92,7 @@ class Linker {
   void take_sample(std::size_t slot, const std::string& sample_name, const Overrides& list, PcmForm list_form) {
     run_.console.text(".");
     auto lookup = open_with_search(sample_name, "FPD", ".FPV", &run_.directories);
-    if (!lookup.file) fatal_error(ERR_OPEN, Detail::file(sample_name));
+    if (!lookup.file) fatal_error(ERR_OPEN, Detail::file(sample_name), not_found_hint(sample_name, "FPD", {".FPV"}, &run_.directories));
     lookup.file->set_label(sample_name);
     run_.remember(*lookup.file);
     std::array<std::uint8_t, kSampleHeadBytes> head{};
@@ -301,7 +301,7 @@ void cmd_link(Run& run, std::string_view file_name, char option) {
   auto list = open_with_search(file_name, "", ".LFI", &run.directories);
   if (!list.file) {
     list = open_with_search(file_name, "", ".LZI", &run.directories);
-    if (!list.file) fatal_error(ERR_OPEN, Detail::file(file_name));
+    if (!list.file) fatal_error(ERR_OPEN, Detail::file(file_name), not_found_hint(file_name, "", {".LFI", ".LZI"}, &run.directories));
     list_kind = 1;
   }
 

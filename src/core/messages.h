@@ -42,6 +42,10 @@ struct Message {
     "Cannot allocate the work memory.\n") \
   X(kStdoutFailed, "標準出力に書き込めません: ", \
     "standard output: ") \
+  X(kLookedFor, "探した名前: ", \
+    "looked for: ") \
+  X(kSearchPathUnset, " は設定されていないので、ほかのフォルダーは探していません)", \
+    " is not set, so no other folder was searched)") \
   X(kDone, "終了しました。\n", \
     "Done.\n") \
   X(kErrorPrefix, "\n\033[31mError:\033[37m", \

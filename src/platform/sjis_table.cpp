@@ -16,7 +16,7 @@ struct SjisEntry {
   std::uint16_t code;
 };
 
-constexpr std::array<SjisEntry, 162> kTable = {{
+constexpr std::array<SjisEntry, 164> kTable = {{
     {0x2192, 0x81A8},  // →
     {0x3001, 0x8141},  // 、
     {0x3002, 0x8142},  // 。
@@ -47,6 +47,7 @@ constexpr std::array<SjisEntry, 162> kTable = {{
     {0x306B, 0x82C9},  // に
     {0x306E, 0x82CC},  // の
     {0x306F, 0x82CD},  // は
+    {0x307B, 0x82D9},  // ほ
     {0x307E, 0x82DC},  // ま
     {0x307F, 0x82DD},  // み
     {0x3081, 0x82DF},  // め
@@ -134,6 +135,7 @@ constexpr std::array<SjisEntry, 162> kTable = {{
     {0x6210, 0x90AC},  // 成
     {0x6271, 0x88B5},  // 扱
     {0x6307, 0x8E77},  // 指
+    {0x63A2, 0x9254},  // 探
     {0x63DB, 0x8AB7},  // 換
     {0x6570, 0x9094},  // 数
     {0x6574, 0x90AE},  // 整

@@ -167,10 +167,12 @@ TEST(Convert, InputFailures) {
 TEST(Convert, MissingInputAndSameFile) {
   Sandbox box;
   expect_console(box.run({"C", "NONE"}), banner() + kToPzi + open_line("NONE.P86") +
-                                             error_line("ファイルオープンができません。", "NONE.P86"), 1);
+                                             error_line("ファイルオープンができません。", "NONE.P86") +
+                                             looked_for({"NONE.P86"}, "PMD"), 1);
   EXPECT_TRUE(box.files().empty());
   expect_console(box.run({"CZ", "NONE"}, {{"PVI", "a;b"}}),
-                 banner() + kToP86 + open_line("NONE.PZI") + error_line("ファイルオープンができません。", "NONE.PZI"),
+                 banner() + kToP86 + open_line("NONE.PZI") + error_line("ファイルオープンができません。", "NONE.PZI") +
+                     looked_for({"NONE.PZI", "a\\NONE.PZI", "b\\NONE.PZI"}),
                  1);
 
   box.write("FOO.PZI", foo_pzi());  // C given FOO.PZI would create FOO.PZI over it

@@ -132,14 +132,16 @@ TEST(Info, LookupAlongPvi) {
   expect_console(r, banner() + opening("A.PZI") + kColumns + "終了しました。\n", 0);
 
   r = box.run({"I", "C"}, {{"PVI", "one;two;"}});  // not found anywhere
-  expect_console(r, banner() + opening("C.PZI") + error_line("ファイルオープンができません。", "C.PZI"), 1);
+  expect_console(r, banner() + opening("C.PZI") + error_line("ファイルオープンができません。", "C.PZI") +
+                        looked_for({"C.PZI", "one\\C.PZI", "two\\C.PZI", "\\C.PZI"}), 1);
 }
 
 TEST(Info, PviNotUsedWithoutVariable) {
   Sandbox box;
   box.write("one/A.PZI", pzi_bank({}));
   const auto r = box.run({"I", "A"});
-  expect_console(r, banner() + opening("A.PZI") + error_line("ファイルオープンができません。", "A.PZI"), 1);
+  expect_console(r, banner() + opening("A.PZI") + error_line("ファイルオープンができません。", "A.PZI") +
+                        looked_for({"A.PZI"}, "PVI"), 1);
 }
 
 // An empty entry (a trailing ';') stands for the root directory.
@@ -230,10 +232,11 @@ TEST(Info, JsonListing) {
   const auto missing = box.run({"I", "NONE", "--json"});
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.out, "");
-  EXPECT_EQ(missing.err, sjis("\nError:ファイルオープンができません。:NONE.PZI\n"));
+  EXPECT_EQ(missing.err, sjis("\nError:ファイルオープンができません。:NONE.PZI\n" + looked_for({"NONE.PZI"}, "PVI")));
   const auto english = box.run({"I", "NONE", "--json"}, {{"LANG", "en_US.UTF-8"}});
   EXPECT_EQ(english.out, "");
-  EXPECT_EQ(english.err, "\nError:Cannot open the file.:NONE.PZI\n");
+  EXPECT_EQ(english.err, "\nError:Cannot open the file.:NONE.PZI\n"
+                         "looked for: NONE.PZI (PVI is not set, so no other folder was searched)\n");
 }
 
 // --help lists every command word of the table and every option; --version

@@ -227,8 +227,8 @@ TEST(Link, ChoiceOfList) {
   EXPECT_TRUE(box.exists("FROMLZI.PZI"));
   EXPECT_EQ(box.run({"L", "SONG.TXT"}).status, 0);
   EXPECT_TRUE(box.exists("FROMTXT.PZI"));
-  expect_console(box.run({"L", "OTHER.LFI"}), banner() + error_line(kOpenError, "OTHER.LFI"), 1);
-  expect_console(box.run({"L", "NOPE"}), banner() + error_line(kOpenError, "NOPE"), 1);
+  expect_console(box.run({"L", "OTHER.LFI"}), banner() + error_line(kOpenError, "OTHER.LFI") + looked_for({"OTHER.LFI"}), 1);
+  expect_console(box.run({"L", "NOPE"}), banner() + error_line(kOpenError, "NOPE") + looked_for({"NOPE.LFI", "NOPE.LZI"}), 1);
 }
 
 struct FaultCase {
@@ -242,7 +242,8 @@ TEST(Link, FaultsCreateNothing) {
       {"S.LZI", "DEMO\n1= A.PC8\n1= A.PC8\n", kBuilding + "." + error_line(kListError, "音色番号が重複してます。")},
       {"S.LZI", "DEMO\n1=\n", kBuilding + error_line(kListError, "ファイル名がありません。")},
       {"S.LZI", "DEMO\n1= A.PC8 /L5\n", kBuilding + error_line(kListError, "ループ終了位置がありません。")},
-      {"S.LFI", "#DEMO\n#A.PC8\n#MISSING.PC8\n", kBuilding + ".." + error_line(kOpenError, "MISSING.PC8")},
+      {"S.LFI", "#DEMO\n#A.PC8\n#MISSING.PC8\n",
+       kBuilding + ".." + error_line(kOpenError, "MISSING.PC8") + looked_for({"MISSING.PC8"}, "FPD")},
       {"S.LFI", "#DEMO\n#EMPTY.PC8\n", kBuilding + "." + error_line(kReadError, "EMPTY.PC8")},
       {"S.LFI", "#DEMO\n#SHORT.FPV\n", kBuilding + "." + error_line(kReadError, "SHORT.FPV")},
   };

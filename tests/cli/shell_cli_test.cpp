@@ -60,7 +60,7 @@ TEST(Shell, ThirdArgumentIgnored) {
 TEST(Shell, ColourForEachConsole) {
   Sandbox box;
   const std::string opening = "NONE.PZI    をオープンします。\n";
-  const std::string message = "ファイルオープンができません。:NONE.PZI\n";
+  const std::string message = "ファイルオープンができません。:NONE.PZI\n" + looked_for({"NONE.PZI"}, "PVI");
   const std::string original = "\n\033[31mError:\033[37m" + message;
   struct Case {
     Env env;
@@ -108,15 +108,18 @@ TEST(Shell, FileNamesKeepTheirCharacters) {
       {"ABC\x83\x68\x83\x89\x83\x80", "ABC\x83\x68\x83\x89.PZI", 1, 1},  // Shift-JIS: 9 bytes, cut to 7
       {"ABCDEFGHIJ", "ABCDEFGH.PZI", 0, 0},                             // ASCII, as ever
   };
+  // The names tried, whole, on the line under the error.
+  const std::string unset = " (PVI は設定されていないので、ほかのフォルダーは探していません)\n";
   for (const auto& c : cases) {
     const std::string tail = "\n\033[31mError:\033[37m";
     const auto sjis_run = box.run({"I", c.typed});
     EXPECT_EQ(sjis_run.out, sjis(banner()) + c.shown + std::string(c.sjis_pad, ' ') + sjis("をオープンします。\n") +
-                                sjis(tail) + sjis("ファイルオープンができません。:") + c.shown + "\n")
+                                sjis(tail) + sjis("ファイルオープンができません。:") + c.shown + "\n" +
+                                sjis("探した名前: ") + c.typed + ".PZI" + sjis(unset))
         << c.shown;
     const auto utf8_run = box.run_in_terminal({"I", c.typed}, {{"KORVEX_CHARSET", "utf-8"}});
     EXPECT_EQ(utf8_run.out, banner() + c.shown + std::string(c.utf8_pad, ' ') + "をオープンします。\n\n\033[31mError:\033[0m" +
-                                "ファイルオープンができません。:" + c.shown + "\n")
+                                "ファイルオープンができません。:" + c.shown + "\n" + "探した名前: " + c.typed + ".PZI" + unset)
         << c.shown;
   }
 }

@@ -102,6 +102,9 @@ std::string create_line(const std::string& name);
 std::string link_line(const std::string& name);
 std::string error_line(const std::string& message, const std::string& detail);
 std::string warning_line(const std::string& message);
+// The line under the error line of an input that was not found: the names
+// tried, and a word when the search path's variable is not set.
+std::string looked_for(const std::vector<std::string>& names, const std::string& unset_variable = "");
 inline const std::string kDone = "終了しました。\n";
 
 // Checks stdout against the UTF-8 text in Shift-JIS, stderr empty, and the
