@@ -127,7 +127,8 @@ void apply_options(const CommandLine& line, Run& run) {
 int run_command(std::span<const std::string> all_arguments, Console& console, Console& errors) {
   const CommandLine line = split_options(all_arguments);
   // GNU style, wherever they stand: nothing but the text asked for.
-  if (has_option(line, "--help")) {
+  // -h as the first word asks for the help as well.
+  if (has_option(line, "--help") || (!line.words.empty() && line.words.front() == "-h")) {
     show_help(console);
     return 0;
   }
@@ -149,6 +150,21 @@ int run_command(std::span<const std::string> all_arguments, Console& console, Co
   const bool json_with_file = json && command != nullptr && command_option(*command, arguments[0]) != '\0';
   if (command == nullptr || !options_fit(line, *command) || json_with_file) {
     show_usage(console);
+    // What was wrong, and where every command and option is listed.
+    console.text("\n");
+    if (command == nullptr) {
+      console.text(msg::kUnknownCommand);
+      console.bytes(arguments[0]);
+    } else {
+      const auto bad = std::find_if(line.options.begin(), line.options.end(), [&](const std::string& name) {
+        const LongOption* option = find_option(name);
+        return option == nullptr || option->set == nullptr || option->command != command->letter;
+      });
+      console.text(msg::kUnknownOption);
+      console.bytes(bad != line.options.end() ? std::string_view(*bad) : std::string_view("--json"));
+    }
+    console.text("\n");
+    console.text(msg::kSeeHelp);
     return 1;
   }
   std::unique_ptr<Run> run;

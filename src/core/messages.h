@@ -46,6 +46,12 @@ struct Message {
     "looked for: ") \
   X(kSearchPathUnset, " は設定されていないので、ほかのフォルダーは探していません)", \
     " is not set, so no other folder was searched)") \
+  X(kUnknownCommand, "コマンドではありません: ", \
+    "not a command: ") \
+  X(kUnknownOption, "このコマンドでは使えないオプションです: ", \
+    "an option this command does not take: ") \
+  X(kSeeHelp, "コマンドとオプションの一覧: korvex --help\n", \
+    "every command and option: korvex --help\n") \
   X(kDone, "終了しました。\n", \
     "Done.\n") \
   X(kErrorPrefix, "\n\033[31mError:\033[37m", \

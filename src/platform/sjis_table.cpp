@@ -16,7 +16,7 @@ struct SjisEntry {
   std::uint16_t code;
 };
 
-constexpr std::array<SjisEntry, 164> kTable = {{
+constexpr std::array<SjisEntry, 167> kTable = {{
     {0x2192, 0x81A8},  // →
     {0x3001, 0x8141},  // 、
     {0x3002, 0x8142},  // 。
@@ -80,6 +80,7 @@ constexpr std::array<SjisEntry, 164> kTable = {{
     {0x30C6, 0x8365},  // テ
     {0x30C7, 0x8366},  // デ
     {0x30C8, 0x8367},  // ト
+    {0x30C9, 0x8368},  // ド
     {0x30D0, 0x836F},  // バ
     {0x30D3, 0x8372},  // ビ
     {0x30D5, 0x8374},  // フ
@@ -95,6 +96,7 @@ constexpr std::array<SjisEntry, 164> kTable = {{
     {0x30EF, 0x838F},  // ワ
     {0x30F3, 0x8393},  // ン
     {0x30FC, 0x815B},  // ー
+    {0x4E00, 0x88EA},  // 一
     {0x4E0A, 0x8FE3},  // 上
     {0x4E0B, 0x89BA},  // 下
     {0x4E0D, 0x9573},  // 不
@@ -157,6 +159,7 @@ constexpr std::array<SjisEntry, 164> kTable = {{
     {0x884C, 0x8D73},  // 行
     {0x8907, 0x95A1},  // 複
     {0x898B, 0x8CA9},  // 見
+    {0x89A7, 0x9797},  // 覧
     {0x8A2D, 0x90DD},  // 設
     {0x8AAD, 0x93C7},  // 読
     {0x8FBC, 0x8D9E},  // 込

@@ -26,20 +26,34 @@ TEST(Shell, UsageWithoutFileName) {
 }
 
 // A word that names no command (a typo, the arguments swapped) shows the
-// usage text and fails, so that a script notices.
+// usage text and fails, so that a script notices; a line under it names the
+// word and where every command is listed. The same for an option the
+// command does not take. -h is --help.
 TEST(Shell, UnknownCommandWords) {
   Sandbox box;
   box.write("X.PZI", "x");
   box.write("SONG.LFI", "#SONG\n");
+  const std::string help = "コマンドとオプションの一覧: korvex --help\n";
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {"X", "X.PZI"}, {"", "X.PZI"}, {"1", "X.PZI"}, {"Z", "X.PZI"}, {"K", "SONG"}, {"SONG", "L"}}) {
-    expect_console(box.run(args), banner() + kUsage, 1);
+    expect_console(box.run(args), banner() + kUsage + "\nコマンドではありません: " + args[0] + "\n" + help, 1);
   }
+  expect_console(box.run({"I", "X", "--jsn"}),
+                 banner() + kUsage + "\nこのコマンドでは使えないオプションです: --jsn\n" + help, 1);
+  const auto english = box.run({"L", "SONG", "--json"}, {{"LANG", "en_GB.UTF-8"}});
+  EXPECT_EQ(english.status, 1);
+  EXPECT_TRUE(english.out.ends_with("\nan option this command does not take: --json\n"
+                                    "every command and option: korvex --help\n"))
+      << english.out;
+  const auto h = box.run({"-h"});
+  EXPECT_EQ(h.status, 0);
+  EXPECT_EQ(h.out, box.run({"--help"}).out);
 }
 
 TEST(Shell, ThirdArgumentIgnored) {
   Sandbox box;
-  expect_console(box.run({"X", "A", "B", "C"}), banner() + kUsage, 1);
+  expect_console(box.run({"X", "A", "B", "C"}),
+                 banner() + kUsage + "\nコマンドではありません: X\nコマンドとオプションの一覧: korvex --help\n", 1);
   // With a real command the second argument is the file, whatever follows.
   box.write("A.PZI", pzi_bank({{1, {0, 0, NL, NL, 8000}}}));
   box.write("B.PZI", pzi_bank({{2, {0, 0, NL, NL, 11030}}}));
