@@ -52,6 +52,14 @@ struct Message {
     "an option this command does not take: ") \
   X(kSeeHelp, "コマンドとオプションの一覧: korvex --help\n", \
     "every command and option: korvex --help\n") \
+  X(kHintIsP86, "これは .P86 バンクです。.PZI には korvex C で変換できます。", \
+    "this is a .P86 bank: convert it to .PZI with korvex C") \
+  X(kHintIsList, "これはリストです。バンクは korvex L でリンクできます。", \
+    "this is a list: link a bank from it with korvex L") \
+  X(kHintNotABank, ".PZI バンクではありません。.PZI バンクは 2336 バイトのヘッダーで始まります。", \
+    "this is no .PZI bank: a .PZI bank begins with a header of 2336 bytes") \
+  X(kHintCutBank, "バンクがヘッダーの途中で終わっています。切れたファイルです。", \
+    "the bank ends inside its header: the file was cut short") \
   X(kDone, "終了しました。\n", \
     "Done.\n") \
   X(kErrorPrefix, "\n\033[31mError:\033[37m", \

@@ -16,7 +16,7 @@ struct SjisEntry {
   std::uint16_t code;
 };
 
-constexpr std::array<SjisEntry, 167> kTable = {{
+constexpr std::array<SjisEntry, 169> kTable = {{
     {0x2192, 0x81A8},  // →
     {0x3001, 0x8141},  // 、
     {0x3002, 0x8142},  // 。
@@ -115,6 +115,7 @@ constexpr std::array<SjisEntry, 167> kTable = {{
     {0x51E6, 0x8F88},  // 処
     {0x51FA, 0x8F6F},  // 出
     {0x5206, 0x95AA},  // 分
+    {0x5207, 0x90D8},  // 切
     {0x524D, 0x914F},  // 前
     {0x529B, 0x97CD},  // 力
     {0x53F7, 0x8D86},  // 号
@@ -163,6 +164,7 @@ constexpr std::array<SjisEntry, 167> kTable = {{
     {0x8A2D, 0x90DD},  // 設
     {0x8AAD, 0x93C7},  // 読
     {0x8FBC, 0x8D9E},  // 込
+    {0x9014, 0x9372},  // 途
     {0x9055, 0x88E1},  // 違
     {0x90E8, 0x9594},  // 部
     {0x91CD, 0x8F64},  // 重

@@ -150,8 +150,9 @@ TEST(Convert, InputFailures) {
       {"C", "X.P86", p86_bank({{1, {100, 5}}}, 0, "abcde"),
        kToPzi + open_line("X.P86") + create_line("X.PZI") + kPziBuilding +
            error_line(".P86ファイルが正しくありません。", "音色データの位置がヘッダーの中を指しています。")},
-      {"CZ", "X.PZI", pzi_bank({}).substr(0, 100), kToP86 + open_line("X.PZI") + create_line("X.P86") +
-                                                       error_line("ファイルが読み込めません。", "X.PZI")},
+      {"CZ", "X.PZI", pzi_bank({}).substr(0, 100),
+       kToP86 + open_line("X.PZI") + create_line("X.P86") + error_line("ファイルが読み込めません。", "X.PZI") +
+           "バンクがヘッダーの途中で終わっています。切れたファイルです。\n"},
       {"CZ", "X.PZI", pzi_bank({}, "", "PZI7"),
        kToP86 + open_line("X.PZI") + create_line("X.P86") +
            error_line(".PZIファイルが正しくありません。", "このバージョンの.PZIは対応してません。")},

@@ -83,22 +83,33 @@ TEST(Info, DefinitionFiles) {
 }
 
 TEST(Info, HeaderFailures) {
+  // A line under the error says what the file is instead, where it is
+  // no bank at all: a .P86 bank, a list, or neither.
+  const std::string not_a_bank = ".PZI バンクではありません。.PZI バンクは 2336 バイトのヘッダーで始まります。\n";
+  const std::string p86 = "これは .P86 バンクです。.PZI には korvex C で変換できます。\n";
+  const std::string list = "これはリストです。バンクは korvex L でリンクできます。\n";
   struct Case {
     std::string bank, detail;
     std::string message = "ファイルが読み込めません。";
+    std::string hint = "";
   };
+  const std::string bad_pzi = ".PZIファイルが正しくありません。";
   const std::vector<Case> cases = {
-      {pzi_bank({}).substr(0, 2335), "BAD.PZI"},
-      {"", "BAD.PZI"},
-      {pzi_bank({}, "", "pzi1"), ".PZIフォーマットではありません。", ".PZIファイルが正しくありません。"},
-      {pzi_bank({}, "", "PZI2"), "このバージョンの.PZIは対応してません。", ".PZIファイルが正しくありません。"},
-      {pzi_bank({}, "", "PZI "), "このバージョンの.PZIは対応してません。", ".PZIファイルが正しくありません。"},
+      {pzi_bank({}).substr(0, 2335), "BAD.PZI", "ファイルが読み込めません。",
+       "バンクがヘッダーの途中で終わっています。切れたファイルです。\n"},
+      {"", "BAD.PZI", "ファイルが読み込めません。", not_a_bank},
+      {pzi_bank({}, "", "pzi1"), ".PZIフォーマットではありません。", bad_pzi, not_a_bank},
+      {pzi_bank({}, "", "PZI2"), "このバージョンの.PZIは対応してません。", bad_pzi},
+      {pzi_bank({}, "", "PZI "), "このバージョンの.PZIは対応してません。", bad_pzi},
+      {"PCM86 DATA\n" + std::string(5000, '\0'), ".PZIフォーマットではありません。", bad_pzi, p86},
+      {"PCM86 DATA\n", "BAD.PZI", "ファイルが読み込めません。", p86},
+      {"; a list\r\n#SONG\r\n#KICK.PC8\r\n", "BAD.PZI", "ファイルが読み込めません。", list},
   };
   for (const auto& c : cases) {
     Sandbox box;
     box.write("BAD.PZI", c.bank);
     const auto r = box.run({"IA", "BAD"});
-    expect_console(r, banner() + opening("BAD.PZI") + error_line(c.message, c.detail), 1);
+    expect_console(r, banner() + opening("BAD.PZI") + error_line(c.message, c.detail) + c.hint, 1);
     EXPECT_FALSE(box.exists("BAD.LAI"));
   }
   Sandbox box;
