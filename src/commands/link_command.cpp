@@ -255,7 +255,7 @@ class Linker {
 std::string link_lfi_list(FileReader& list, Linker& linker, Run& run) {
   const LfiLine bank_line = parse_lfi_line(list);
   // A list without a '#' line names no bank.
-  if (bank_line.result == LfiLine::End) fatal_error(ERR_READ, Detail::file(list.file().label()));
+  if (bank_line.result == LfiLine::End) fatal_error(ERR_READ, Detail::file(list.file().label()), msg::kHintNoBankLine);
   const std::string bank_path = bank_path_of(bank_line.name, list.file());
   while (true) {
     const LfiLine line = parse_lfi_line(list);
@@ -279,13 +279,17 @@ std::string link_lfi_list(FileReader& list, Linker& linker, Run& run) {
 
 std::string link_lzi_list(FileReader& list, Linker& linker, Run& run) {
   std::string bank_line;
+  std::size_t line_number = 0;
   do {
-    if (read_text_line(list, bank_line, kWholeLine)) fatal_error(ERR_READ, Detail::file(list.file().label()));
+    if (read_text_line(list, bank_line, kWholeLine)) {
+      fatal_error(ERR_READ, Detail::file(list.file().label()), msg::kHintEmptyList);
+    }
+    ++line_number;
   } while (bank_line.empty());
   const std::string bank_path = bank_path_of(bank_line, list.file());
   std::string sample_name;
   while (linker.count() < kToneCount) {
-    const LziLine line = parse_lzi_line(list, sample_name, run.tone_used);
+    const LziLine line = parse_lzi_line(list, sample_name, run.tone_used, line_number);
     if (line.end) break;
     linker.take_sample(line.tone, sample_name,
                        Overrides{line.rate, line.loop_start, line.loop_end, std::nullopt, line.text_after, line.overflow},

@@ -60,6 +60,10 @@ struct Message {
     "this is no .PZI bank: a .PZI bank begins with a header of 2336 bytes") \
   X(kHintCutBank, "バンクがヘッダーの途中で終わっています。切れたファイルです。", \
     "the bank ends inside its header: the file was cut short") \
+  X(kHintNoBankLine, "# で始まる行がありません。最初の # の行がバンクの名前で、その後の # の行がサンプルです。", \
+    "no line begins with #: the first such line names the bank, each further one a sample") \
+  X(kHintEmptyList, "リストが空です。最初の行がバンクの名前です。", \
+    "the list is empty: its first line names the bank") \
   X(kDone, "終了しました。\n", \
     "Done.\n") \
   X(kErrorPrefix, "\n\033[31mError:\033[37m", \

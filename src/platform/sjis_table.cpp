@@ -16,7 +16,7 @@ struct SjisEntry {
   std::uint16_t code;
 };
 
-constexpr std::array<SjisEntry, 169> kTable = {{
+constexpr std::array<SjisEntry, 172> kTable = {{
     {0x2192, 0x81A8},  // →
     {0x3001, 0x8141},  // 、
     {0x3002, 0x8142},  // 。
@@ -116,6 +116,7 @@ constexpr std::array<SjisEntry, 169> kTable = {{
     {0x51FA, 0x8F6F},  // 出
     {0x5206, 0x95AA},  // 分
     {0x5207, 0x90D8},  // 切
+    {0x521D, 0x8F89},  // 初
     {0x524D, 0x914F},  // 前
     {0x529B, 0x97CD},  // 力
     {0x53F7, 0x8D86},  // 号
@@ -144,6 +145,7 @@ constexpr std::array<SjisEntry, 169> kTable = {{
     {0x6574, 0x90AE},  // 整
     {0x6587, 0x95B6},  // 文
     {0x66F8, 0x8F91},  // 書
+    {0x6700, 0x8DC5},  // 最
     {0x6A19, 0x9557},  // 標
     {0x6B63, 0x90B3},  // 正
     {0x6E96, 0x8F80},  // 準
@@ -152,6 +154,7 @@ constexpr std::array<SjisEntry, 169> kTable = {{
     {0x756A, 0x94D4},  // 番
     {0x7570, 0x88D9},  // 異
     {0x78BA, 0x8A6D},  // 確
+    {0x7A7A, 0x8BF3},  // 空
     {0x7BC4, 0x94CD},  // 範
     {0x7D42, 0x8F49},  // 終
     {0x7D9A, 0x91B1},  // 続

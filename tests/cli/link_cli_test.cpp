@@ -237,11 +237,16 @@ struct FaultCase {
 
 TEST(Link, FaultsCreateNothing) {
   const std::vector<FaultCase> cases = {
-      {"S.LFI", "no bank line\n", kBuilding + error_line(kReadError, "S.LFI")},
-      {"S.LZI", "\n\n\n", kBuilding + error_line(kReadError, "S.LZI")},
-      {"S.LZI", "DEMO\n1= A.PC8\n1= A.PC8\n", kBuilding + "." + error_line(kListError, "音色番号が重複してます。")},
-      {"S.LZI", "DEMO\n1=\n", kBuilding + error_line(kListError, "ファイル名がありません。")},
-      {"S.LZI", "DEMO\n1= A.PC8 /L5\n", kBuilding + error_line(kListError, "ループ終了位置がありません。")},
+      // Each with a line that says what is wrong and where.
+      {"S.LFI", "no bank line\n",
+       kBuilding + error_line(kReadError, "S.LFI") +
+           "# で始まる行がありません。最初の # の行がバンクの名前で、その後の # の行がサンプルです。\n"},
+      {"S.LZI", "\n\n\n", kBuilding + error_line(kReadError, "S.LZI") + "リストが空です。最初の行がバンクの名前です。\n"},
+      {"S.LZI", "DEMO\n; two\n1= A.PC8\n\n1= A.PC8\n",
+       kBuilding + "." + error_line(kListError, "音色番号が重複してます。") + "S.LZI:5: 1= A.PC8\n"},
+      {"S.LZI", "DEMO\n1=\n", kBuilding + error_line(kListError, "ファイル名がありません。") + "S.LZI:2: 1=\n"},
+      {"S.LZI", "DEMO\n1= A.PC8 /L5\n",
+       kBuilding + error_line(kListError, "ループ終了位置がありません。") + "S.LZI:2: 1= A.PC8 /L5\n"},
       {"S.LFI", "#DEMO\n#A.PC8\n#MISSING.PC8\n",
        kBuilding + ".." + error_line(kOpenError, "MISSING.PC8") + looked_for({"MISSING.PC8"}, "FPD")},
       {"S.LFI", "#DEMO\n#EMPTY.PC8\n", kBuilding + "." + error_line(kReadError, "EMPTY.PC8")},
