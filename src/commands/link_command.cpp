@@ -132,6 +132,13 @@ class Linker {
 
   void note(std::string message, std::string name) { remarks_.push_back({std::move(message), std::move(name)}); }
 
+  // A line without '#' is a remark; one that names a sample file was most
+  // likely meant as a sample line.
+  void note_remark_naming_a_file(const std::string& line) {
+    const std::string name = line.substr(0, line.find_last_not_of(" \t") + 1);
+    if (open_with_search(name, "FPD", ".FPV", &run_.directories).file) note(std::string(msg::kWarnRemarkNamesFile), name);
+  }
+
   // The warnings of the first pass, after its line of dots.
   void show_remarks() const {
     for (const Remark& remark : remarks_) warn(run_.console, remark.message, Detail::file(remark.name));
@@ -259,6 +266,7 @@ std::string link_lfi_list(FileReader& list, Linker& linker, Run& run) {
   const std::string bank_path = bank_path_of(bank_line.name, list.file());
   while (true) {
     const LfiLine line = parse_lfi_line(list);
+    for (const std::string& remark : line.remarks) linker.note_remark_naming_a_file(remark);
     if (line.result == LfiLine::End) break;
     if (linker.count() == kToneCount) {
       // A bank holds 128 tones: the rest of the list is left out, and said so.

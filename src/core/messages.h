@@ -186,6 +186,8 @@ struct Message {
     " - ") \
   X(kWarnAutoloopTail, " を設定します。", \
     ", is set.") \
+  X(kWarnRemarkNamesFile, "行頭に # がないので注釈として読みました。この行のファイルはリンクされません。", \
+    "this line does not begin with #, so it is read as a remark and its file is not linked") \
   X(kWarnAudioAsRaw, "オーディオファイルの名前ですが、オーディオファイルとして読めません。RAWデータとしてリンクします。", \
     "The name says audio, but the file cannot be read as audio; it is linked as raw data.") \
   X(kWarnTonesDropped, "音色は128個までです。リンクされない音色の数: ", \

@@ -16,7 +16,7 @@ struct SjisEntry {
   std::uint16_t code;
 };
 
-constexpr std::array<SjisEntry, 172> kTable = {{
+constexpr std::array<SjisEntry, 174> kTable = {{
     {0x2192, 0x81A8},  // →
     {0x3001, 0x8141},  // 、
     {0x3002, 0x8142},  // 。
@@ -148,6 +148,7 @@ constexpr std::array<SjisEntry, 172> kTable = {{
     {0x6700, 0x8DC5},  // 最
     {0x6A19, 0x9557},  // 標
     {0x6B63, 0x90B3},  // 正
+    {0x6CE8, 0x928D},  // 注
     {0x6E96, 0x8F80},  // 準
     {0x7406, 0x979D},  // 理
     {0x751F, 0x90B6},  // 生
@@ -170,6 +171,7 @@ constexpr std::array<SjisEntry, 172> kTable = {{
     {0x9014, 0x9372},  // 途
     {0x9055, 0x88E1},  // 違
     {0x90E8, 0x9594},  // 部
+    {0x91C8, 0x8EDF},  // 釈
     {0x91CD, 0x8F64},  // 重
     {0x9577, 0x92B7},  // 長
     {0x958B, 0x8A4A},  // 開

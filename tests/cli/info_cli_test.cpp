@@ -244,7 +244,7 @@ TEST(Info, JsonListing) {
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.out, "");
   EXPECT_EQ(missing.err, sjis("\nError:ファイルオープンができません。:NONE.PZI\n" + looked_for({"NONE.PZI"}, "PVI")));
-  const auto english = box.run({"I", "NONE", "--json"}, {{"LANG", "en_US.UTF-8"}});
+  const auto english = box.run({"I", "NONE", "--json"}, english_environment());
   EXPECT_EQ(english.out, "");
   EXPECT_EQ(english.err, "\nError:Cannot open the file.:NONE.PZI\n"
                          "looked for: NONE.PZI (PVI is not set, so no other folder was searched)\n");

@@ -1,4 +1,5 @@
 // Command L: banks from .LFI and .LZI lists, byte for byte.
+#include <algorithm>
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -409,6 +410,48 @@ TEST(Link, BundledExamplesGiveTheBundledBank) {
   }
   const std::string bundled = box.read("DEMO.PZI");
   EXPECT_EQ(box.run({"L", "DEMO"}, {}, {"DEMO.PZI"}).status, 0);
+  EXPECT_EQ(box.read("DEMO.PZI"), bundled);
+}
+
+// A line without '#' is a remark, as it always was; one that names a sample
+// file gets a warning, since it was most likely meant as a sample line.
+TEST(Link, RemarkThatNamesASampleFile) {
+  Sandbox box;
+  write_samples(box);
+  box.write("S.LFI", "#OUT\nA.PC8\n; a remark\nNOT-A-FILE\n#D.PC8\n");
+  const std::string remark = "行頭に # がないので注釈として読みました。この行のファイルはリンクされません。:A.PC8";
+  expect_console(box.run({"L", "S"}),
+                 banner() + kBuilding + ".\n" + warning_line(remark) + create_line("OUT.PZI") + link_line("D.PC8") + kDone, 0);
+  EXPECT_EQ(box.read("OUT.PZI"), pzi_bank({{0, {0, 100, NL, NL, 16540}}}, flipped(kD)));
+}
+
+// The whole cycle in English, where the user's language is not Japanese:
+// the same files, and plain ASCII on the console.
+TEST(Link, TheCycleInEnglish) {
+  Sandbox box;
+  for (const auto& entry : std::filesystem::directory_iterator(KORVEX_SOURCE_DIR "/examples")) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    box.write(entry.path().filename().string(), std::string(std::istreambuf_iterator<char>(in), {}));
+  }
+  const std::string bundled = box.read("DEMO.PZI");
+  const Env english = english_environment();
+  const auto linked = box.run({"LA", "DEMO"}, english, {"DEMO.PZI"});
+  EXPECT_EQ(linked.out, banner() + "Building the PZI header....\nDEMO.PZI     creating\nSINE.PC8     linking\n"
+                                   "SQUARE.PC8   linking\nBELL.FPV     linking\nNOISE.PPI    linking\n"
+                                   "DEMO.LAI     creating\nDone.\n");
+  EXPECT_EQ(box.read("DEMO.PZI"), bundled);
+  for (const std::vector<std::string>& words : std::vector<std::vector<std::string>>{
+           {"I", "DEMO"}, {"IZ", "DEMO"}, {"U", "DEMO"}, {"L", "DEMO.LZI"}, {"UF", "DEMO"}, {"CZ", "DEMO"},
+           {"I", "NONE"}}) {
+    const auto r = box.run(words, english, {"DEMO.PZI", "DEMO.LZI", "DEMO.P86", "TEMP_000.PC8", "TEMP_001.PC8",
+                                            "TEMP_002.PC8", "TEMP_003.PC8", "TEMP_000.FPV", "TEMP_001.FPV",
+                                            "TEMP_002.FPV", "TEMP_003.FPV"});
+    EXPECT_EQ(r.status, words[1] == "NONE" ? 1 : 0) << words[0];
+    EXPECT_TRUE(std::all_of(r.out.begin(), r.out.end(), [](char c) { return (c & 0x80) == 0; })) << r.out;
+    EXPECT_NE(r.out.find(words[1] == "NONE" ? "Error:Cannot open the file.:NONE.PZI\nlooked for: NONE.PZI" : "Done.\n"),
+              std::string::npos)
+        << r.out;
+  }
   EXPECT_EQ(box.read("DEMO.PZI"), bundled);
 }
 

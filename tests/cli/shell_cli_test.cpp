@@ -40,7 +40,7 @@ TEST(Shell, UnknownCommandWords) {
   }
   expect_console(box.run({"I", "X", "--jsn"}),
                  banner() + kUsage + "\nこのコマンドでは使えないオプションです: --jsn\n" + help, 1);
-  const auto english = box.run({"L", "SONG", "--json"}, {{"LANG", "en_GB.UTF-8"}});
+  const auto english = box.run({"L", "SONG", "--json"}, english_environment());
   EXPECT_EQ(english.status, 1);
   EXPECT_TRUE(english.out.ends_with("\nan option this command does not take: --json\n"
                                     "every command and option: korvex --help\n"))

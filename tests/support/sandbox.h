@@ -77,6 +77,16 @@ class Sandbox {
   std::filesystem::path program_ = KORVEX_BINARY;
 };
 
+// The environment of a user who reads English: an English locale on POSIX;
+// on Windows KORVEX_LANG, over the language of the interface.
+inline Env english_environment() {
+#ifdef _WIN32
+  return {{"KORVEX_LANG", "en"}};
+#else
+  return {{"LANG", "en_US.UTF-8"}};
+#endif
+}
+
 // The CP932 bytes of UTF-8 text, by the system's converter: an oracle
 // independent of the tool's own table.
 std::string sjis(std::string_view utf8);
