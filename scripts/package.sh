@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Builds the Debian package korvex_VERSION_ARCH.deb in build-package/,
-# lints the manual page and the package, and, when run as root, installs the
-# package with apt-get, runs korvex from it once and removes it again.
+# lints the manual page and the package, and checks it without touching the
+# system's own packages: unpacked into a throw-away root, whose korvex runs
+# once and whose manual page and completion are there, and, when run as
+# root, its dependencies resolved by apt-get in a simulated install. A
+# korvex the user installed stays as it is.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh mandoc lintian dpkg-dev file
@@ -19,18 +22,20 @@ echo "built $deb"
 lintian --fail-on error "$deb" 2>/dev/null
 echo "lintian: no errors"
 
-if [ "$(id -u)" -ne 0 ]; then
-  echo "not root: the package is not installed"
-  exit 0
-fi
-export DEBIAN_FRONTEND=noninteractive
-apt-get install -y -qq "$deb" >/dev/null
-out=$(/usr/bin/korvex)
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+dpkg-deb -x "$deb" "$root"
+out=$("$root/usr/bin/korvex")
 case "$out" in
-  "Korvex 'KORVEX.EXE' ver.1.0b"*) echo "installed korvex runs" ;;
-  *) echo "installed korvex printed: $out" >&2; exit 1 ;;
+  "Korvex 'KORVEX.EXE' ver.1.0b"*) echo "the packaged korvex runs" ;;
+  *) echo "the packaged korvex printed: $out" >&2; exit 1 ;;
 esac
-test -f /usr/share/man/man1/korvex.1.gz
-test -f /usr/share/bash-completion/completions/korvex
-apt-get remove -y -qq korvex >/dev/null
+test -f "$root/usr/share/man/man1/korvex.1.gz"
+test -f "$root/usr/share/bash-completion/completions/korvex"
+test -f "$root/usr/share/doc/korvex/copyright"
+if [ "$(id -u)" -eq 0 ]; then
+  # Would the package install here? apt-get says, without installing.
+  apt-get install --simulate -qq "$deb" >/dev/null
+  echo "its dependencies resolve"
+fi
 echo "package passed"

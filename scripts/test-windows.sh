@@ -87,7 +87,7 @@ done
 # The same names and folders under a Japanese Windows, whose ANSI code page
 # is 932 (the run above had Wine's default, 1252; each checks which it has).
 LC_ALL=ja_JP.UTF-8 KORVEX_EXPECT_ANSI_CODE_PAGE=932 wine "$dir/tests/korvex_tests.exe" \
-  --gtest_filter='Windows.JapaneseFoldersInTheSearchPath:Windows.NamesTypedOnTheCommandLine*' \
+  --gtest_filter='Windows.JapaneseFoldersInTheSearchPath:Windows.NamesTypedOnTheCommandLine*:Windows.InterfaceLanguageDecides' \
   > "$dir/code-page-932.log" 2>&1 || { cat "$dir/code-page-932.log"; exit 1; }
 grep -E "PASSED" "$dir/code-page-932.log"
 
@@ -129,7 +129,7 @@ cycle() {
   cp examples/*.PC8 examples/*.FPV examples/*.PPI examples/*.LFI "$out"/
   (
     cd "$out"
-    export LC_ALL=C
+    export LC_ALL=C KORVEX_LANG=ja
     for words in "LA DEMO" "I DEMO" "IP DEMO" "IQ DEMO" "IZ DEMO" "IH DEMO" "I DEMO --json" "U DEMO" "L DEMO.LZI" \
         "UF DEMO" "UW DEMO" "CZ DEMO" "C DEMO.P86" "I NONE" "X DEMO"; do
       # shellcheck disable=SC2086

@@ -124,10 +124,11 @@ void apply_options(const CommandLine& line, Run& run) {
   for (const std::string& name : line.options) find_option(name)->set(run);
 }
 
-int run_command(std::span<const std::string> all_arguments, Console& console) {
+int run_command(std::span<const std::string> all_arguments, Console& console, Console& errors) {
   const CommandLine line = split_options(all_arguments);
   // GNU style, wherever they stand: nothing but the text asked for.
-  if (has_option(line, "--help")) {
+  // -h as the first word asks for the help as well.
+  if (has_option(line, "--help") || (!line.words.empty() && line.words.front() == "-h")) {
     show_help(console);
     return 0;
   }
@@ -149,6 +150,21 @@ int run_command(std::span<const std::string> all_arguments, Console& console) {
   const bool json_with_file = json && command != nullptr && command_option(*command, arguments[0]) != '\0';
   if (command == nullptr || !options_fit(line, *command) || json_with_file) {
     show_usage(console);
+    // What was wrong, and where every command and option is listed.
+    console.text("\n");
+    if (command == nullptr) {
+      console.text(msg::kUnknownCommand);
+      console.bytes(arguments[0]);
+    } else {
+      const auto bad = std::find_if(line.options.begin(), line.options.end(), [&](const std::string& name) {
+        const LongOption* option = find_option(name);
+        return option == nullptr || option->set == nullptr || option->command != command->letter;
+      });
+      console.text(msg::kUnknownOption);
+      console.bytes(bad != line.options.end() ? std::string_view(*bad) : std::string_view("--json"));
+    }
+    console.text("\n");
+    console.text(msg::kSeeHelp);
     return 1;
   }
   std::unique_ptr<Run> run;
@@ -162,7 +178,8 @@ int run_command(std::span<const std::string> all_arguments, Console& console) {
   try {
     dispatch(*run, *command, arguments[0], arguments[1]);
   } catch (const FatalError& error) {
-    print_error_line(console, error);
+    // Beside a JSON listing, standard output holds the JSON or nothing.
+    print_error_line(json ? errors : console, error);
     return 1;
   }
   return 0;
@@ -170,13 +187,15 @@ int run_command(std::span<const std::string> all_arguments, Console& console) {
 
 }  // namespace
 
-int korvex_main(std::span<const std::string> arguments, Console& console) {
+int korvex_main(std::span<const std::string> arguments, Console& console, Console* errors) {
+  Console& error_stream = errors != nullptr ? *errors : console;
   try {
-    const int status = run_command(arguments, console);
+    const int status = run_command(arguments, console, error_stream);
     console.flush();
     return status;
-  } catch (const ConsoleWriteFailed&) {
-    // Nothing more can be said; the outputs in flight are gone already.
+  } catch (const ConsoleWriteFailed& failed) {
+    // The outputs in flight are gone already; standard error says why.
+    if (errors != nullptr) errors->text("korvex: " + std::string(msg::kStdoutFailed) + failed.reason + "\n");
     return 1;
   }
 }

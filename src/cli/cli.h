@@ -16,7 +16,8 @@ void show_usage(Console& console);
 // exit status: 0 after a completed command or the usage text for too few
 // words; 1 after a fatal error, a command word that names no command (with
 // the usage text), a failing standard output, or when the work buffers
-// cannot be had.
-int korvex_main(std::span<const std::string> arguments, Console& console);
+// cannot be had. `errors`, when given, is standard error: it gets the error
+// line of a JSON listing, and the line that says standard output failed.
+int korvex_main(std::span<const std::string> arguments, Console& console, Console* errors = nullptr);
 
 }  // namespace korvex

@@ -54,7 +54,10 @@ void cmd_convert(Run& run, std::string_view file_name, char option) {
   run.console.text(msg::kConverting);
   run.console.field12(input.display_name);
   run.console.text(msg::kOpening);
-  if (!input.file) fatal_error(ERR_OPEN, Detail::file(input.display_name));
+  if (!input.file) {
+    fatal_error(ERR_OPEN, Detail::file(input.display_name),
+                not_found_hint(file_name, to_p86 ? "PVI" : "PMD", {to_p86 ? ".PZI" : ".P86"}, &run.directories));
+  }
   File& source = *input.file;
   run.remember(source);
 

@@ -51,7 +51,9 @@ void cmd_info(Run& run, std::string_view file_name, char option) {
     run.console.field12(lookup.display_name);
     run.console.text(msg::kOpening);
   }
-  if (!lookup.file) fatal_error(ERR_OPEN, Detail::file(lookup.display_name));
+  if (!lookup.file) {
+    fatal_error(ERR_OPEN, Detail::file(lookup.display_name), not_found_hint(file_name, "PVI", {".PZI"}, &run.directories));
+  }
   run.remember(*lookup.file);
   const PziBank bank = load_pzi_header(run.buffers.pzi_header, *lookup.file);
   run.tone_used = bank.tone_used();

@@ -92,7 +92,7 @@ class Linker {
   void take_sample(std::size_t slot, const std::string& sample_name, const Overrides& list, PcmForm list_form) {
     run_.console.text(".");
     auto lookup = open_with_search(sample_name, "FPD", ".FPV", &run_.directories);
-    if (!lookup.file) fatal_error(ERR_OPEN, Detail::file(sample_name));
+    if (!lookup.file) fatal_error(ERR_OPEN, Detail::file(sample_name), not_found_hint(sample_name, "FPD", {".FPV"}, &run_.directories));
     lookup.file->set_label(sample_name);
     run_.remember(*lookup.file);
     std::array<std::uint8_t, kSampleHeadBytes> head{};
@@ -132,6 +132,13 @@ class Linker {
 
   void note(std::string message, std::string name) { remarks_.push_back({std::move(message), std::move(name)}); }
 
+  // A line without '#' is a remark; one that names a sample file was most
+  // likely meant as a sample line.
+  void note_remark_naming_a_file(const std::string& line) {
+    const std::string name = line.substr(0, line.find_last_not_of(" \t") + 1);
+    if (open_with_search(name, "FPD", ".FPV", &run_.directories).file) note(std::string(msg::kWarnRemarkNamesFile), name);
+  }
+
   // The warnings of the first pass, after its line of dots.
   void show_remarks() const {
     for (const Remark& remark : remarks_) warn(run_.console, remark.message, Detail::file(remark.name));
@@ -158,7 +165,7 @@ class Linker {
   // What the list asked for that builds a bank it can hardly have meant.
   // The bank is built as the list says all the same: these are warnings.
   void note_list_slips(const Overrides& list, const ToneEntry& entry, const std::string& name) {
-    static constexpr std::array<std::string_view, 3> kFields = {msg::kFieldRate, msg::kFieldLoopStart,
+    static constexpr std::array<msg::Message, 3> kFields = {msg::kFieldRate, msg::kFieldLoopStart,
                                                                 msg::kFieldLoopEnd};
     for (std::size_t k = 0; k < kFields.size(); ++k) {
       if (list.text_after[k]) note(std::string(kFields[k]) + std::string(msg::kWarnTextAfterNumber), name);
@@ -255,10 +262,11 @@ class Linker {
 std::string link_lfi_list(FileReader& list, Linker& linker, Run& run) {
   const LfiLine bank_line = parse_lfi_line(list);
   // A list without a '#' line names no bank.
-  if (bank_line.result == LfiLine::End) fatal_error(ERR_READ, Detail::file(list.file().label()));
+  if (bank_line.result == LfiLine::End) fatal_error(ERR_READ, Detail::file(list.file().label()), msg::kHintNoBankLine);
   const std::string bank_path = bank_path_of(bank_line.name, list.file());
   while (true) {
     const LfiLine line = parse_lfi_line(list);
+    for (const std::string& remark : line.remarks) linker.note_remark_naming_a_file(remark);
     if (line.result == LfiLine::End) break;
     if (linker.count() == kToneCount) {
       // A bank holds 128 tones: the rest of the list is left out, and said so.
@@ -279,13 +287,17 @@ std::string link_lfi_list(FileReader& list, Linker& linker, Run& run) {
 
 std::string link_lzi_list(FileReader& list, Linker& linker, Run& run) {
   std::string bank_line;
+  std::size_t line_number = 0;
   do {
-    if (read_text_line(list, bank_line, kWholeLine)) fatal_error(ERR_READ, Detail::file(list.file().label()));
+    if (read_text_line(list, bank_line, kWholeLine)) {
+      fatal_error(ERR_READ, Detail::file(list.file().label()), msg::kHintEmptyList);
+    }
+    ++line_number;
   } while (bank_line.empty());
   const std::string bank_path = bank_path_of(bank_line, list.file());
   std::string sample_name;
   while (linker.count() < kToneCount) {
-    const LziLine line = parse_lzi_line(list, sample_name, run.tone_used);
+    const LziLine line = parse_lzi_line(list, sample_name, run.tone_used, line_number);
     if (line.end) break;
     linker.take_sample(line.tone, sample_name,
                        Overrides{line.rate, line.loop_start, line.loop_end, std::nullopt, line.text_after, line.overflow},
@@ -301,7 +313,7 @@ void cmd_link(Run& run, std::string_view file_name, char option) {
   auto list = open_with_search(file_name, "", ".LFI", &run.directories);
   if (!list.file) {
     list = open_with_search(file_name, "", ".LZI", &run.directories);
-    if (!list.file) fatal_error(ERR_OPEN, Detail::file(file_name));
+    if (!list.file) fatal_error(ERR_OPEN, Detail::file(file_name), not_found_hint(file_name, "", {".LFI", ".LZI"}, &run.directories));
     list_kind = 1;
   }
 

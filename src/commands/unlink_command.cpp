@@ -26,7 +26,9 @@ void cmd_unlink(Run& run, std::string_view file_name, char option) {
   auto lookup = open_with_search(file_name, "PVI", ".PZI", &run.directories);
   run.console.field12(lookup.display_name);
   run.console.text(msg::kOpening);
-  if (!lookup.file) fatal_error(ERR_OPEN, Detail::file(lookup.display_name));
+  if (!lookup.file) {
+    fatal_error(ERR_OPEN, Detail::file(lookup.display_name), not_found_hint(file_name, "PVI", {".PZI"}, &run.directories));
+  }
   File& bank_file = *lookup.file;
   run.remember(bank_file);
   const PziBank bank = load_pzi_header(run.buffers.pzi_header, bank_file);

@@ -26,8 +26,12 @@ std::string_view error_message(ErrorCode code) {
 }
 
 void fatal_error(ErrorCode code, Detail detail, std::string_view hint) {
-  throw FatalError{code, std::move(detail), hint};
+  Hint line;
+  if (!hint.empty()) line.push_back(Detail::reason(hint));
+  throw FatalError{code, std::move(detail), std::move(line)};
 }
+
+void fatal_error(ErrorCode code, Detail detail, Hint hint) { throw FatalError{code, std::move(detail), std::move(hint)}; }
 
 namespace {
 
@@ -47,10 +51,15 @@ void print_error_line(Console& console, const FatalError& error) {
   console.text(msg::kErrorPrefix);
   console.text(error_message(error.code));
   print_detail(console, error.detail);
-  if (!error.hint.empty()) {
-    console.text(error.hint);
-    console.text("\n");
+  if (error.hint.empty()) return;
+  for (const Detail& piece : error.hint) {
+    if (piece.is_text) {
+      console.text(piece.value);
+    } else {
+      console.bytes(piece.value);
+    }
   }
+  console.text("\n");
 }
 
 void warn(Console& console, std::string_view message, const Detail& detail) {

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korvex {
 
@@ -37,17 +38,20 @@ struct Detail {
   static Detail reason(std::string_view text) { return {std::string(text), true}; }
 };
 
+// A line of its own behind the error line: what the user can do about it,
+// in the tool's texts and the names they speak of.
+using Hint = std::vector<Detail>;
+
 struct FatalError {
   ErrorCode code;
   Detail detail;
-  // A fixed text of the tool on a line of its own behind the error line:
-  // what the user can do about it.
-  std::string_view hint;
+  Hint hint;
 };
 
 std::string_view error_message(ErrorCode code);
 
 [[noreturn]] void fatal_error(ErrorCode code, Detail detail = {}, std::string_view hint = {});
+[[noreturn]] void fatal_error(ErrorCode code, Detail detail, Hint hint);
 
 // "\n\033[31mError:\033[37m%s:%s\n"
 void print_error_line(Console& console, const FatalError& error);

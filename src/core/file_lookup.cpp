@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/characters.h"
+#include "core/messages.h"
 #include "platform/env.h"
 
 namespace korvex {
@@ -122,6 +123,31 @@ LookupResult open_with_search(std::string_view file_name, std::string_view env_v
   }
   result.display_name = display_name(candidates.back().shown);
   return result;
+}
+
+Hint not_found_hint(std::string_view file_name, std::string_view env_var,
+                    std::initializer_list<std::string_view> extensions, DirectoryCache* cache) {
+  std::optional<std::string> search_path;
+  if (!env_var.empty()) search_path = cache != nullptr ? cache->search_path(std::string(env_var)) : get_env(std::string(env_var));
+  Hint hint{Detail::reason(msg::kLookedFor)};
+  std::vector<std::string> tried;
+  for (const std::string_view extension : extensions) {
+    for (std::string& name : search_candidates(file_name, search_path, extension)) {
+      if (std::find(tried.begin(), tried.end(), name) != tried.end()) continue;
+      // Found but refused (a folder, a FIFO, a file that cannot be read):
+      // the error line says enough.
+      if (File::existing_output(name, cache)) return {};
+      if (!tried.empty()) hint.push_back(Detail::reason(", "));
+      hint.push_back(Detail::file(name));
+      tried.push_back(std::move(name));
+    }
+  }
+  if (!env_var.empty() && !search_path) {
+    hint.push_back(Detail::reason(" ("));
+    hint.push_back(Detail::reason(env_var));
+    hint.push_back(Detail::reason(msg::kSearchPathUnset));
+  }
+  return hint;
 }
 
 }  // namespace korvex

@@ -6,8 +6,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <initializer_list>
 #include <vector>
 
+#include "core/errors.h"
 #include "platform/file.h"
 
 namespace korvex {
@@ -49,5 +51,12 @@ struct LookupResult {
 // look-up learns of folders for the rest of the run.
 LookupResult open_with_search(std::string_view file_name, std::string_view env_var, std::string_view default_ext,
                               DirectoryCache* cache = nullptr);
+
+// The hint behind the error line of an input that was not found: the
+// names tried, in order ("looked for: SONGG.LFI, SONGG.LZI"), for each of
+// `extensions` in turn, along `env_var`'s search path (and a word when that
+// variable is not set). None when one of the names is there, refused.
+Hint not_found_hint(std::string_view file_name, std::string_view env_var,
+                    std::initializer_list<std::string_view> extensions, DirectoryCache* cache);
 
 }  // namespace korvex

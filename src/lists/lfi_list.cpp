@@ -11,9 +11,11 @@ namespace korvex {
 LfiLine parse_lfi_line(FileReader& list) {
   LfiLine out;
   std::string line;
-  do {
+  while (true) {
     if (read_text_line(list, line, kWholeLine)) return out;
-  } while (line.empty() || line.front() != '#');
+    if (!line.empty() && line.front() == '#') break;
+    if (line.find_first_not_of(" \t") != std::string::npos && line.front() != ';') out.remarks.push_back(line);
+  }
 
   const std::string_view text = std::string_view(line).substr(1);
   std::vector<std::size_t> commas;

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace korvex {
 
@@ -36,6 +37,9 @@ struct LfiLine {
   std::uint32_t rate_value = 0;
   TextAfterNumbers text_after{};
   NumberOverflows overflow{};
+  // The lines passed over before this one that could be meant as sample
+  // lines: not empty, not a ';' remark, without the '#'.
+  std::vector<std::string> remarks{};
 };
 
 // The next line that counts. Only the first three commas split it: a

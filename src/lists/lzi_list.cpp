@@ -76,32 +76,45 @@ void read_options(std::string_view tail, LziLine& out) {
 
 }  // namespace
 
-LziLine parse_lzi_line(FileReader& list, std::string& sample_name, ToneUsedTable& tone_used) {
+LziLine parse_lzi_line(FileReader& list, std::string& sample_name, ToneUsedTable& tone_used, std::size_t& line_number) {
   LziLine out;
   std::string line;
   do {
     if (read_text_line(list, line, kWholeLine)) return out;
+    ++line_number;
   } while (line.empty() || line.front() == ';');
   out.end = false;
+  try {
+    const auto tone = static_cast<std::int32_t>(parse_number(line));
+    if (tone < 0 || tone >= static_cast<std::int32_t>(kToneCount)) syntax_fault(msg::kLziToneRange);
+    out.tone = static_cast<std::uint8_t>(tone);
+    if (tone_used[out.tone] != 0) syntax_fault(msg::kLziToneTwice);
+    tone_used[out.tone] = 1;
 
-  const auto tone = static_cast<std::int32_t>(parse_number(line));
-  if (tone < 0 || tone >= static_cast<std::int32_t>(kToneCount)) syntax_fault(msg::kLziToneRange);
-  out.tone = static_cast<std::uint8_t>(tone);
-  if (tone_used[out.tone] != 0) syntax_fault(msg::kLziToneTwice);
-  tone_used[out.tone] = 1;
+    const auto equals = line.find('=');
+    if (equals == std::string::npos) syntax_fault(msg::kLziNoEquals);
+    const std::string_view tail = std::string_view(line).substr(equals + 1);
 
-  const auto equals = line.find('=');
-  if (equals == std::string::npos) syntax_fault(msg::kLziNoEquals);
-  const std::string_view tail = std::string_view(line).substr(equals + 1);
+    const auto name_start = find_file_name(tail);
+    if (name_start != std::string_view::npos) sample_name = std::string(tail.substr(name_start));
+    // A line without a name links the previous line's file again; before any
+    // line has given one there is nothing to link.
+    if (sample_name.empty()) syntax_fault(msg::kLziNoFileName);
 
-  const auto name_start = find_file_name(tail);
-  if (name_start != std::string_view::npos) sample_name = std::string(tail.substr(name_start));
-  // A line without a name links the previous line's file again; before any
-  // line has given one there is nothing to link.
-  if (sample_name.empty()) syntax_fault(msg::kLziNoFileName);
-
-  read_options(tail, out);
+    read_options(tail, out);
+  } catch (FatalError& fault) {
+    // Where: the list, the line's number and the line itself, as an
+    // editor's error list shows them.
+    fault.hint = {Detail::file(list.file().label()), Detail::reason(":" + std::to_string(line_number) + ": "),
+                  Detail::file(line)};
+    throw;
+  }
   return out;
+}
+
+LziLine parse_lzi_line(FileReader& list, std::string& sample_name, ToneUsedTable& tone_used) {
+  std::size_t line_number = 0;
+  return parse_lzi_line(list, sample_name, tone_used, line_number);
 }
 
 }  // namespace korvex

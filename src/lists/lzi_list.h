@@ -32,5 +32,8 @@ struct LziLine {
 // `tone_used`, so a repeated number is found. Every fault ends with
 // ERR_LIST_SYNTAX and its reason.
 LziLine parse_lzi_line(FileReader& list, std::string& sample_name, ToneUsedTable& tone_used);
+// The same, counting the lines read in `line_number`; a fault's hint names
+// the list, the line's number and the line ("SONG.LZI:3: 0=\t/PN X.PC8").
+LziLine parse_lzi_line(FileReader& list, std::string& sample_name, ToneUsedTable& tone_used, std::size_t& line_number);
 
 }  // namespace korvex

@@ -70,6 +70,7 @@ class Console {
   void bytes(std::string_view raw);
   // "%-12.12s": the bytes cut to 12 and padded with blanks to 12.
   void field12(std::string_view raw);
+  const ConsoleOptions& options() const { return options_; }
   // Writes whatever the console holds back. Called before every output is
   // put in place and at the end of the run, so that what the console says
   // about a committed file is never lost.
@@ -96,8 +97,14 @@ class Console {
 };
 
 // Thrown when standard output refuses the bytes (a closed pipe, a full
-// disk): the run ends with status 1 like any other failure.
-struct ConsoleWriteFailed {};
+// disk): the run ends with status 1 like any other failure. `reason` is the
+// system's word for it ("No space left on device").
+struct ConsoleWriteFailed {
+  std::string reason;
+};
+
+// The system's word for the last failure of a write.
+std::string last_write_error();
 
 // The process's standard output.
 // The texts are held back while standard output is a regular file or a
@@ -118,6 +125,18 @@ class StdoutConsole final : public Console {
   bool closed_;  // standard output was closed when the run began
   bool hold_ = false;
   std::string held_;
+};
+
+// The process's standard error, for the few lines that must not mix with
+// what a script reads from standard output (an error beside a JSON
+// listing, a failing standard output). Written at once; a failure there is
+// passed over, as there is nowhere left to say it.
+class StderrConsole final : public Console {
+ public:
+  explicit StderrConsole(ConsoleOptions options) : Console(options) {}
+
+ protected:
+  void emit(std::string_view encoded, std::span<const ByteRange> names) override;
 };
 
 // Collects the output in memory (tests, fuzzing).

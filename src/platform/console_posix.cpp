@@ -6,6 +6,7 @@
 #include <utility>
 
 #include <cerrno>
+#include <cstring>
 
 #include "platform/console.h"
 
@@ -27,7 +28,7 @@ void write_all(std::string_view bytes) {
   while (done < bytes.size()) {
     const ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) throw ConsoleWriteFailed{};
+    if (n <= 0) throw ConsoleWriteFailed{last_write_error()};
     done += static_cast<std::size_t>(n);
   }
 }
@@ -43,10 +44,22 @@ StdoutConsole::StdoutConsole(ConsoleOptions options, bool closed) : Console(opti
 // On a terminal or a pipe every text goes out at once, so that progress
 // (the dots of a link) shows as it happens.
 void StdoutConsole::emit(std::string_view encoded, std::span<const ByteRange>) {
-  if (closed_) throw ConsoleWriteFailed{};
+  if (closed_) throw ConsoleWriteFailed{std::strerror(EBADF)};
   if (!hold_) return write_all(encoded);
   held_.append(encoded);
   if (held_.size() >= kHeldBytes) flush();
+}
+
+std::string last_write_error() { return errno == 0 ? std::string("Input/output error") : std::strerror(errno); }
+
+void StderrConsole::emit(std::string_view encoded, std::span<const ByteRange>) {
+  std::size_t done = 0;
+  while (done < encoded.size()) {
+    const ssize_t n = ::write(STDERR_FILENO, encoded.data() + done, encoded.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<std::size_t>(n);
+  }
 }
 
 void StdoutConsole::flush() {

@@ -28,7 +28,9 @@ std::wstring decoded(std::string_view bytes, UINT code_page) {
 void write_console(HANDLE out, std::wstring_view text) {
   if (text.empty()) return;
   DWORD written = 0;
-  if (!WriteConsoleW(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr)) throw ConsoleWriteFailed{};
+  if (!WriteConsoleW(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr)) {
+    throw ConsoleWriteFailed{last_write_error()};
+  }
 }
 
 // The attributes for the four colours of the tool's texts; "back to
@@ -74,13 +76,34 @@ void write_file(HANDLE out, std::string_view bytes) {
   while (done < bytes.size()) {
     DWORD put = 0;
     if (!WriteFile(out, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &put, nullptr) || put == 0) {
-      throw ConsoleWriteFailed{};
+      throw ConsoleWriteFailed{last_write_error()};
     }
     done += put;
   }
 }
 
 }  // namespace
+
+std::string last_write_error() {
+  char text[256] = {};
+  const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, GetLastError(),
+                                 MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), text, sizeof text, nullptr);
+  std::string reason(text, n);
+  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' ')) reason.pop_back();
+  return reason.empty() ? "The write failed." : reason;
+}
+
+void StderrConsole::emit(std::string_view encoded, std::span<const ByteRange>) {
+  const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+  std::size_t done = 0;
+  while (done < encoded.size()) {
+    DWORD put = 0;
+    if (!WriteFile(err, encoded.data() + done, static_cast<DWORD>(encoded.size() - done), &put, nullptr) || put == 0) {
+      return;
+    }
+    done += put;
+  }
+}
 
 StdoutConsole::StdoutConsole(ConsoleOptions options, bool closed) : Console(options), closed_(closed) {
   const HANDLE out = standard_output();
@@ -96,7 +119,7 @@ void StdoutConsole::flush() {
 }
 
 void StdoutConsole::emit(std::string_view encoded, std::span<const ByteRange> names) {
-  if (closed_) throw ConsoleWriteFailed{};
+  if (closed_) throw ConsoleWriteFailed{"The handle is invalid."};
   if (hold_) {
     held_.append(encoded);
     if (held_.size() >= kHeldBytes) flush();

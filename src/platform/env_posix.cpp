@@ -11,4 +11,6 @@ std::optional<std::string> get_env(const std::string& name) {
   return std::string(value);
 }
 
+std::optional<bool> interface_language_is_japanese() { return std::nullopt; }
+
 }  // namespace korvex

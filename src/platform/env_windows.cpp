@@ -24,4 +24,8 @@ std::optional<std::string> get_env(const std::string& name) {
   return utf8_of(value);
 }
 
+std::optional<bool> interface_language_is_japanese() {
+  return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE;
+}
+
 }  // namespace korvex

@@ -338,9 +338,11 @@ TEST(Commit, StandardOutputClosedOrFailing) {
   box.write("S.LFI", "#OUT\n#A.PC8\n");
   // A closed standard output is a failed one: the run ends before it writes
   // any file, whatever the command.
+  // Standard error says so, in the user's language.
   for (const std::string command : {"L S", "I S", "LP S", "U S", "X S"}) {
     const auto r = box.run_shell("\"$KORVEX\" " + command + " >&-; echo $?");
     EXPECT_EQ(r.out, "1\n") << command;
+    EXPECT_EQ(r.err, sjis("korvex: 標準出力に書き込めません: Bad file descriptor\n")) << command;
   }
   EXPECT_EQ(box.files().size(), 2u);
   auto r = box.run_shell("\"$KORVEX\" L S 2>/dev/null >/dev/null; echo $?");
@@ -348,6 +350,18 @@ TEST(Commit, StandardOutputClosedOrFailing) {
   EXPECT_EQ(box.read("OUT.PZI"), pzi_bank({{0, {0, 100, NL, NL, 16540}}}, flipped(tone_bytes(100, 1))));
   r = box.run_shell("\"$KORVEX\" I OUT > /dev/full; echo $?");
   EXPECT_EQ(r.out, "1\n");
+  EXPECT_EQ(r.err, sjis("korvex: 標準出力に書き込めません: No space left on device\n"));
+  r = box.run_shell("LANG=en_US.UTF-8 \"$KORVEX\" I OUT > /dev/full; echo $?");
+  EXPECT_EQ(r.err, "korvex: standard output: No space left on device\n");
+  // The file size limit on a redirected output is its own failure: a
+  // listing of 20 tones outgrows 512 bytes (and the line on standard error,
+  // a file too, does not).
+  std::map<int, Slot> many;
+  for (int n = 0; n < 20; ++n) many[n] = Slot{0, 0, NL, NL, 8000};
+  box.write("MANY.PZI", pzi_bank(many));
+  r = box.run_shell("(ulimit -f 1; LANG=de_DE.UTF-8 \"$KORVEX\" I MANY > held.txt); echo $?");
+  EXPECT_EQ(r.out, "1\n");
+  EXPECT_EQ(r.err, "korvex: standard output: File too large\n");
   std::filesystem::remove(box.path() / "OUT.PZI");
   r = box.run_shell("\"$KORVEX\" L S > /dev/full; echo $?");
   EXPECT_EQ(r.out, "1\n");

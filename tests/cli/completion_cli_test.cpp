@@ -44,6 +44,8 @@ TEST(Completion, WordsAndTheFilesEachReads) {
       {"LP --n", "--normalize\n"},
       {"I S --", "--help\n--json\n--version\n"},
       {"U S --", "--help\n--version\n"},
+      {"--", "--help\n--version\n"},
+      {"--v", "--version\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(complete(box, c.words), c.offered) << c.words;
 }

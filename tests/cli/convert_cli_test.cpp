@@ -150,8 +150,9 @@ TEST(Convert, InputFailures) {
       {"C", "X.P86", p86_bank({{1, {100, 5}}}, 0, "abcde"),
        kToPzi + open_line("X.P86") + create_line("X.PZI") + kPziBuilding +
            error_line(".P86ファイルが正しくありません。", "音色データの位置がヘッダーの中を指しています。")},
-      {"CZ", "X.PZI", pzi_bank({}).substr(0, 100), kToP86 + open_line("X.PZI") + create_line("X.P86") +
-                                                       error_line("ファイルが読み込めません。", "X.PZI")},
+      {"CZ", "X.PZI", pzi_bank({}).substr(0, 100),
+       kToP86 + open_line("X.PZI") + create_line("X.P86") + error_line("ファイルが読み込めません。", "X.PZI") +
+           "バンクがヘッダーの途中で終わっています。切れたファイルです。\n"},
       {"CZ", "X.PZI", pzi_bank({}, "", "PZI7"),
        kToP86 + open_line("X.PZI") + create_line("X.P86") +
            error_line(".PZIファイルが正しくありません。", "このバージョンの.PZIは対応してません。")},
@@ -167,10 +168,12 @@ TEST(Convert, InputFailures) {
 TEST(Convert, MissingInputAndSameFile) {
   Sandbox box;
   expect_console(box.run({"C", "NONE"}), banner() + kToPzi + open_line("NONE.P86") +
-                                             error_line("ファイルオープンができません。", "NONE.P86"), 1);
+                                             error_line("ファイルオープンができません。", "NONE.P86") +
+                                             looked_for({"NONE.P86"}, "PMD"), 1);
   EXPECT_TRUE(box.files().empty());
   expect_console(box.run({"CZ", "NONE"}, {{"PVI", "a;b"}}),
-                 banner() + kToP86 + open_line("NONE.PZI") + error_line("ファイルオープンができません。", "NONE.PZI"),
+                 banner() + kToP86 + open_line("NONE.PZI") + error_line("ファイルオープンができません。", "NONE.PZI") +
+                     looked_for({"NONE.PZI", "a\\NONE.PZI", "b\\NONE.PZI"}),
                  1);
 
   box.write("FOO.PZI", foo_pzi());  // C given FOO.PZI would create FOO.PZI over it

@@ -83,22 +83,33 @@ TEST(Info, DefinitionFiles) {
 }
 
 TEST(Info, HeaderFailures) {
+  // A line under the error says what the file is instead, where it is
+  // no bank at all: a .P86 bank, a list, or neither.
+  const std::string not_a_bank = ".PZI バンクではありません。.PZI バンクは 2336 バイトのヘッダーで始まります。\n";
+  const std::string p86 = "これは .P86 バンクです。.PZI には korvex C で変換できます。\n";
+  const std::string list = "これはリストです。バンクは korvex L でリンクできます。\n";
   struct Case {
     std::string bank, detail;
     std::string message = "ファイルが読み込めません。";
+    std::string hint = "";
   };
+  const std::string bad_pzi = ".PZIファイルが正しくありません。";
   const std::vector<Case> cases = {
-      {pzi_bank({}).substr(0, 2335), "BAD.PZI"},
-      {"", "BAD.PZI"},
-      {pzi_bank({}, "", "pzi1"), ".PZIフォーマットではありません。", ".PZIファイルが正しくありません。"},
-      {pzi_bank({}, "", "PZI2"), "このバージョンの.PZIは対応してません。", ".PZIファイルが正しくありません。"},
-      {pzi_bank({}, "", "PZI "), "このバージョンの.PZIは対応してません。", ".PZIファイルが正しくありません。"},
+      {pzi_bank({}).substr(0, 2335), "BAD.PZI", "ファイルが読み込めません。",
+       "バンクがヘッダーの途中で終わっています。切れたファイルです。\n"},
+      {"", "BAD.PZI", "ファイルが読み込めません。", not_a_bank},
+      {pzi_bank({}, "", "pzi1"), ".PZIフォーマットではありません。", bad_pzi, not_a_bank},
+      {pzi_bank({}, "", "PZI2"), "このバージョンの.PZIは対応してません。", bad_pzi},
+      {pzi_bank({}, "", "PZI "), "このバージョンの.PZIは対応してません。", bad_pzi},
+      {"PCM86 DATA\n" + std::string(5000, '\0'), ".PZIフォーマットではありません。", bad_pzi, p86},
+      {"PCM86 DATA\n", "BAD.PZI", "ファイルが読み込めません。", p86},
+      {"; a list\r\n#SONG\r\n#KICK.PC8\r\n", "BAD.PZI", "ファイルが読み込めません。", list},
   };
   for (const auto& c : cases) {
     Sandbox box;
     box.write("BAD.PZI", c.bank);
     const auto r = box.run({"IA", "BAD"});
-    expect_console(r, banner() + opening("BAD.PZI") + error_line(c.message, c.detail), 1);
+    expect_console(r, banner() + opening("BAD.PZI") + error_line(c.message, c.detail) + c.hint, 1);
     EXPECT_FALSE(box.exists("BAD.LAI"));
   }
   Sandbox box;
@@ -132,14 +143,16 @@ TEST(Info, LookupAlongPvi) {
   expect_console(r, banner() + opening("A.PZI") + kColumns + "終了しました。\n", 0);
 
   r = box.run({"I", "C"}, {{"PVI", "one;two;"}});  // not found anywhere
-  expect_console(r, banner() + opening("C.PZI") + error_line("ファイルオープンができません。", "C.PZI"), 1);
+  expect_console(r, banner() + opening("C.PZI") + error_line("ファイルオープンができません。", "C.PZI") +
+                        looked_for({"C.PZI", "one\\C.PZI", "two\\C.PZI", "\\C.PZI"}), 1);
 }
 
 TEST(Info, PviNotUsedWithoutVariable) {
   Sandbox box;
   box.write("one/A.PZI", pzi_bank({}));
   const auto r = box.run({"I", "A"});
-  expect_console(r, banner() + opening("A.PZI") + error_line("ファイルオープンができません。", "A.PZI"), 1);
+  expect_console(r, banner() + opening("A.PZI") + error_line("ファイルオープンができません。", "A.PZI") +
+                        looked_for({"A.PZI"}, "PVI"), 1);
 }
 
 // An empty entry (a trailing ';') stands for the root directory.
@@ -225,9 +238,16 @@ TEST(Info, JsonListing) {
   }
   // With a definition file it is no listing for a script; a missing bank is an error.
   EXPECT_EQ(box.run({"IA", "B", "--json"}).status, 1);
+  // Standard output holds the JSON or nothing: the error line goes to
+  // standard error, in the user's language, without colour.
   const auto missing = box.run({"I", "NONE", "--json"});
   EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.out, sjis(error_line("ファイルオープンができません。", "NONE.PZI")));
+  EXPECT_EQ(missing.out, "");
+  EXPECT_EQ(missing.err, sjis("\nError:ファイルオープンができません。:NONE.PZI\n" + looked_for({"NONE.PZI"}, "PVI")));
+  const auto english = box.run({"I", "NONE", "--json"}, english_environment());
+  EXPECT_EQ(english.out, "");
+  EXPECT_EQ(english.err, "\nError:Cannot open the file.:NONE.PZI\n"
+                         "looked for: NONE.PZI (PVI is not set, so no other folder was searched)\n");
 }
 
 // --help lists every command word of the table and every option; --version

@@ -1,4 +1,5 @@
 // Command L: banks from .LFI and .LZI lists, byte for byte.
+#include <algorithm>
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -227,8 +228,8 @@ TEST(Link, ChoiceOfList) {
   EXPECT_TRUE(box.exists("FROMLZI.PZI"));
   EXPECT_EQ(box.run({"L", "SONG.TXT"}).status, 0);
   EXPECT_TRUE(box.exists("FROMTXT.PZI"));
-  expect_console(box.run({"L", "OTHER.LFI"}), banner() + error_line(kOpenError, "OTHER.LFI"), 1);
-  expect_console(box.run({"L", "NOPE"}), banner() + error_line(kOpenError, "NOPE"), 1);
+  expect_console(box.run({"L", "OTHER.LFI"}), banner() + error_line(kOpenError, "OTHER.LFI") + looked_for({"OTHER.LFI"}), 1);
+  expect_console(box.run({"L", "NOPE"}), banner() + error_line(kOpenError, "NOPE") + looked_for({"NOPE.LFI", "NOPE.LZI"}), 1);
 }
 
 struct FaultCase {
@@ -237,12 +238,18 @@ struct FaultCase {
 
 TEST(Link, FaultsCreateNothing) {
   const std::vector<FaultCase> cases = {
-      {"S.LFI", "no bank line\n", kBuilding + error_line(kReadError, "S.LFI")},
-      {"S.LZI", "\n\n\n", kBuilding + error_line(kReadError, "S.LZI")},
-      {"S.LZI", "DEMO\n1= A.PC8\n1= A.PC8\n", kBuilding + "." + error_line(kListError, "音色番号が重複してます。")},
-      {"S.LZI", "DEMO\n1=\n", kBuilding + error_line(kListError, "ファイル名がありません。")},
-      {"S.LZI", "DEMO\n1= A.PC8 /L5\n", kBuilding + error_line(kListError, "ループ終了位置がありません。")},
-      {"S.LFI", "#DEMO\n#A.PC8\n#MISSING.PC8\n", kBuilding + ".." + error_line(kOpenError, "MISSING.PC8")},
+      // Each with a line that says what is wrong and where.
+      {"S.LFI", "no bank line\n",
+       kBuilding + error_line(kReadError, "S.LFI") +
+           "# で始まる行がありません。最初の # の行がバンクの名前で、その後の # の行がサンプルです。\n"},
+      {"S.LZI", "\n\n\n", kBuilding + error_line(kReadError, "S.LZI") + "リストが空です。最初の行がバンクの名前です。\n"},
+      {"S.LZI", "DEMO\n; two\n1= A.PC8\n\n1= A.PC8\n",
+       kBuilding + "." + error_line(kListError, "音色番号が重複してます。") + "S.LZI:5: 1= A.PC8\n"},
+      {"S.LZI", "DEMO\n1=\n", kBuilding + error_line(kListError, "ファイル名がありません。") + "S.LZI:2: 1=\n"},
+      {"S.LZI", "DEMO\n1= A.PC8 /L5\n",
+       kBuilding + error_line(kListError, "ループ終了位置がありません。") + "S.LZI:2: 1= A.PC8 /L5\n"},
+      {"S.LFI", "#DEMO\n#A.PC8\n#MISSING.PC8\n",
+       kBuilding + ".." + error_line(kOpenError, "MISSING.PC8") + looked_for({"MISSING.PC8"}, "FPD")},
       {"S.LFI", "#DEMO\n#EMPTY.PC8\n", kBuilding + "." + error_line(kReadError, "EMPTY.PC8")},
       {"S.LFI", "#DEMO\n#SHORT.FPV\n", kBuilding + "." + error_line(kReadError, "SHORT.FPV")},
   };
@@ -403,6 +410,48 @@ TEST(Link, BundledExamplesGiveTheBundledBank) {
   }
   const std::string bundled = box.read("DEMO.PZI");
   EXPECT_EQ(box.run({"L", "DEMO"}, {}, {"DEMO.PZI"}).status, 0);
+  EXPECT_EQ(box.read("DEMO.PZI"), bundled);
+}
+
+// A line without '#' is a remark, as it always was; one that names a sample
+// file gets a warning, since it was most likely meant as a sample line.
+TEST(Link, RemarkThatNamesASampleFile) {
+  Sandbox box;
+  write_samples(box);
+  box.write("S.LFI", "#OUT\nA.PC8\n; a remark\nNOT-A-FILE\n#D.PC8\n");
+  const std::string remark = "行頭に # がないので注釈として読みました。この行のファイルはリンクされません。:A.PC8";
+  expect_console(box.run({"L", "S"}),
+                 banner() + kBuilding + ".\n" + warning_line(remark) + create_line("OUT.PZI") + link_line("D.PC8") + kDone, 0);
+  EXPECT_EQ(box.read("OUT.PZI"), pzi_bank({{0, {0, 100, NL, NL, 16540}}}, flipped(kD)));
+}
+
+// The whole cycle in English, where the user's language is not Japanese:
+// the same files, and plain ASCII on the console.
+TEST(Link, TheCycleInEnglish) {
+  Sandbox box;
+  for (const auto& entry : std::filesystem::directory_iterator(KORVEX_SOURCE_DIR "/examples")) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    box.write(entry.path().filename().string(), std::string(std::istreambuf_iterator<char>(in), {}));
+  }
+  const std::string bundled = box.read("DEMO.PZI");
+  const Env english = english_environment();
+  const auto linked = box.run({"LA", "DEMO"}, english, {"DEMO.PZI"});
+  EXPECT_EQ(linked.out, banner() + "Building the PZI header....\nDEMO.PZI     creating\nSINE.PC8     linking\n"
+                                   "SQUARE.PC8   linking\nBELL.FPV     linking\nNOISE.PPI    linking\n"
+                                   "DEMO.LAI     creating\nDone.\n");
+  EXPECT_EQ(box.read("DEMO.PZI"), bundled);
+  for (const std::vector<std::string>& words : std::vector<std::vector<std::string>>{
+           {"I", "DEMO"}, {"IZ", "DEMO"}, {"U", "DEMO"}, {"L", "DEMO.LZI"}, {"UF", "DEMO"}, {"CZ", "DEMO"},
+           {"I", "NONE"}}) {
+    const auto r = box.run(words, english, {"DEMO.PZI", "DEMO.LZI", "DEMO.P86", "TEMP_000.PC8", "TEMP_001.PC8",
+                                            "TEMP_002.PC8", "TEMP_003.PC8", "TEMP_000.FPV", "TEMP_001.FPV",
+                                            "TEMP_002.FPV", "TEMP_003.FPV"});
+    EXPECT_EQ(r.status, words[1] == "NONE" ? 1 : 0) << words[0];
+    EXPECT_TRUE(std::all_of(r.out.begin(), r.out.end(), [](char c) { return (c & 0x80) == 0; })) << r.out;
+    EXPECT_NE(r.out.find(words[1] == "NONE" ? "Error:Cannot open the file.:NONE.PZI\nlooked for: NONE.PZI" : "Done.\n"),
+              std::string::npos)
+        << r.out;
+  }
   EXPECT_EQ(box.read("DEMO.PZI"), bundled);
 }
 

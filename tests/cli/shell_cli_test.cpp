@@ -26,20 +26,34 @@ TEST(Shell, UsageWithoutFileName) {
 }
 
 // A word that names no command (a typo, the arguments swapped) shows the
-// usage text and fails, so that a script notices.
+// usage text and fails, so that a script notices; a line under it names the
+// word and where every command is listed. The same for an option the
+// command does not take. -h is --help.
 TEST(Shell, UnknownCommandWords) {
   Sandbox box;
   box.write("X.PZI", "x");
   box.write("SONG.LFI", "#SONG\n");
+  const std::string help = "コマンドとオプションの一覧: korvex --help\n";
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {"X", "X.PZI"}, {"", "X.PZI"}, {"1", "X.PZI"}, {"Z", "X.PZI"}, {"K", "SONG"}, {"SONG", "L"}}) {
-    expect_console(box.run(args), banner() + kUsage, 1);
+    expect_console(box.run(args), banner() + kUsage + "\nコマンドではありません: " + args[0] + "\n" + help, 1);
   }
+  expect_console(box.run({"I", "X", "--jsn"}),
+                 banner() + kUsage + "\nこのコマンドでは使えないオプションです: --jsn\n" + help, 1);
+  const auto english = box.run({"L", "SONG", "--json"}, english_environment());
+  EXPECT_EQ(english.status, 1);
+  EXPECT_TRUE(english.out.ends_with("\nan option this command does not take: --json\n"
+                                    "every command and option: korvex --help\n"))
+      << english.out;
+  const auto h = box.run({"-h"});
+  EXPECT_EQ(h.status, 0);
+  EXPECT_EQ(h.out, box.run({"--help"}).out);
 }
 
 TEST(Shell, ThirdArgumentIgnored) {
   Sandbox box;
-  expect_console(box.run({"X", "A", "B", "C"}), banner() + kUsage, 1);
+  expect_console(box.run({"X", "A", "B", "C"}),
+                 banner() + kUsage + "\nコマンドではありません: X\nコマンドとオプションの一覧: korvex --help\n", 1);
   // With a real command the second argument is the file, whatever follows.
   box.write("A.PZI", pzi_bank({{1, {0, 0, NL, NL, 8000}}}));
   box.write("B.PZI", pzi_bank({{2, {0, 0, NL, NL, 11030}}}));
@@ -60,7 +74,7 @@ TEST(Shell, ThirdArgumentIgnored) {
 TEST(Shell, ColourForEachConsole) {
   Sandbox box;
   const std::string opening = "NONE.PZI    をオープンします。\n";
-  const std::string message = "ファイルオープンができません。:NONE.PZI\n";
+  const std::string message = "ファイルオープンができません。:NONE.PZI\n" + looked_for({"NONE.PZI"}, "PVI");
   const std::string original = "\n\033[31mError:\033[37m" + message;
   struct Case {
     Env env;
@@ -108,15 +122,18 @@ TEST(Shell, FileNamesKeepTheirCharacters) {
       {"ABC\x83\x68\x83\x89\x83\x80", "ABC\x83\x68\x83\x89.PZI", 1, 1},  // Shift-JIS: 9 bytes, cut to 7
       {"ABCDEFGHIJ", "ABCDEFGH.PZI", 0, 0},                             // ASCII, as ever
   };
+  // The names tried, whole, on the line under the error.
+  const std::string unset = " (PVI は設定されていないので、ほかのフォルダーは探していません)\n";
   for (const auto& c : cases) {
     const std::string tail = "\n\033[31mError:\033[37m";
     const auto sjis_run = box.run({"I", c.typed});
     EXPECT_EQ(sjis_run.out, sjis(banner()) + c.shown + std::string(c.sjis_pad, ' ') + sjis("をオープンします。\n") +
-                                sjis(tail) + sjis("ファイルオープンができません。:") + c.shown + "\n")
+                                sjis(tail) + sjis("ファイルオープンができません。:") + c.shown + "\n" +
+                                sjis("探した名前: ") + c.typed + ".PZI" + sjis(unset))
         << c.shown;
     const auto utf8_run = box.run_in_terminal({"I", c.typed}, {{"KORVEX_CHARSET", "utf-8"}});
     EXPECT_EQ(utf8_run.out, banner() + c.shown + std::string(c.utf8_pad, ' ') + "をオープンします。\n\n\033[31mError:\033[0m" +
-                                "ファイルオープンができません。:" + c.shown + "\n")
+                                "ファイルオープンができません。:" + c.shown + "\n" + "探した名前: " + c.typed + ".PZI" + unset)
         << c.shown;
   }
 }

@@ -106,7 +106,9 @@ TEST(Unlink, BankWithoutTones) {
 TEST(Unlink, Failures) {
   Sandbox box;
   expect_console(box.run({"U", "NONE"}),
-                 banner() + open_line("NONE.PZI") + error_line("ファイルオープンができません。", "NONE.PZI"), 1);
+                 banner() + open_line("NONE.PZI") + error_line("ファイルオープンができません。", "NONE.PZI") +
+                     looked_for({"NONE.PZI"}, "PVI"),
+                 1);
   box.write("BAD.PZI", "PZI9" + std::string(3000, '\0'));
   expect_console(box.run({"U", "BAD"}), banner() + open_line("BAD.PZI") +
                                             error_line(".PZIファイルが正しくありません。",

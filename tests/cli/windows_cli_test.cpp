@@ -71,6 +71,19 @@ TEST(Windows, NoLibraryFromTheProgramsFolderRuns) {
   EXPECT_FALSE(box.exists("bin/PLANTED.TXT"));
 }
 
+// Without KORVEX_LANG the language of Windows' interface decides: Japanese
+// texts under a Japanese interface, English under any other.
+TEST(Windows, InterfaceLanguageDecides) {
+  Sandbox box;
+  const bool japanese = PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE;
+  const auto r = box.run({"I", "NONE"}, {{"KORVEX_LANG", ""}});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find(japanese ? to_code_page_932("ファイルオープンができません。") : "Cannot open the file."),
+            std::string::npos)
+      << japanese;
+  EXPECT_NE(box.run({"I", "NONE"}, {{"KORVEX_LANG", "en"}}).out.find("Cannot open the file."), std::string::npos);
+}
+
 TEST(Windows, JapaneseFoldersInTheSearchPath) {
   // The machine's own code page plays no part; the script runs this test
   // under two and says which.

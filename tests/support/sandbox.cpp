@@ -101,6 +101,13 @@ std::string field12(const std::string& name) {
 std::string open_line(const std::string& name) { return field12(name) + "をオープンします。\n"; }
 std::string create_line(const std::string& name) { return field12(name) + "を作成します。\n"; }
 std::string link_line(const std::string& name) { return field12(name) + "をリンクします。\n"; }
+std::string looked_for(const std::vector<std::string>& names, const std::string& unset_variable) {
+  std::string line = "探した名前: ";
+  for (std::size_t i = 0; i < names.size(); ++i) line += (i ? ", " : "") + names[i];
+  if (!unset_variable.empty()) line += " (" + unset_variable + " は設定されていないので、ほかのフォルダーは探していません)";
+  return line + "\n";
+}
+
 std::string error_line(const std::string& message, const std::string& detail) {
   return "\n\033[31mError:\033[37m" + message + ":" + detail + "\n";
 }

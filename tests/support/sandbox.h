@@ -77,6 +77,16 @@ class Sandbox {
   std::filesystem::path program_ = KORVEX_BINARY;
 };
 
+// The environment of a user who reads English: an English locale on POSIX;
+// on Windows KORVEX_LANG, over the language of the interface.
+inline Env english_environment() {
+#ifdef _WIN32
+  return {{"KORVEX_LANG", "en"}};
+#else
+  return {{"LANG", "en_US.UTF-8"}};
+#endif
+}
+
 // The CP932 bytes of UTF-8 text, by the system's converter: an oracle
 // independent of the tool's own table.
 std::string sjis(std::string_view utf8);
@@ -102,6 +112,9 @@ std::string create_line(const std::string& name);
 std::string link_line(const std::string& name);
 std::string error_line(const std::string& message, const std::string& detail);
 std::string warning_line(const std::string& message);
+// The line under the error line of an input that was not found: the names
+// tried, and a word when the search path's variable is not set.
+std::string looked_for(const std::vector<std::string>& names, const std::string& unset_variable = "");
 inline const std::string kDone = "終了しました。\n";
 
 // Checks stdout against the UTF-8 text in Shift-JIS, stderr empty, and the

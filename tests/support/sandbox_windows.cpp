@@ -77,6 +77,11 @@ RunResult Sandbox::run(const std::vector<std::string>& args, const Env& env, con
   // itself needs to start a process.
   std::wstring block;
   Env all = env;
+  // The tests expect the original's Japanese texts whatever the language
+  // of Windows (Wine's follows the host's locale); a test that sets
+  // KORVEX_LANG itself decides, and an empty value sets none.
+  if (!all.count("KORVEX_LANG")) all["KORVEX_LANG"] = "ja";
+  if (all["KORVEX_LANG"].empty()) all.erase("KORVEX_LANG");
   for (const char* keep : {"SystemRoot", "windir", "TEMP", "TMP"}) {
     if (const char* v = std::getenv(keep); v != nullptr && !all.count(keep)) all[keep] = v;
   }

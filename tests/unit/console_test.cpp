@@ -1,5 +1,7 @@
 #include "platform/console.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "core/messages.h"
@@ -81,8 +83,30 @@ TEST(ShiftJis, FullWidthTildeIsCodePage932) {
 // Every character of every text must be in the table, with the code that
 // the system's converter gives.
 TEST(ShiftJis, CatalogueMatchesSystemConverter) {
-  for (const auto text : msg::all_texts()) {
-    EXPECT_EQ(encode_shift_jis(text), test::sjis(text)) << text;
+  for (const msg::Message& text : msg::all_texts()) {
+    EXPECT_EQ(encode_shift_jis(text.japanese), test::sjis(text.japanese)) << text.japanese;
+  }
+}
+
+// Every text in both languages: none empty, the English one plain ASCII,
+// and both with the same line ends, tabs and colour escapes, so that either
+// fits where the other stands.
+TEST(Catalogue, EveryTextInBothLanguages) {
+  const auto shape = [](std::string_view text) {
+    std::string marks;
+    for (const char c : text) {
+      if (c == '\n' || c == '\t' || c == '\033') marks += c;
+    }
+    return marks;
+  };
+  for (const msg::Message& text : msg::all_texts()) {
+    EXPECT_FALSE(text.japanese.empty());
+    EXPECT_FALSE(text.english.empty()) << text.japanese;
+    EXPECT_TRUE(std::all_of(text.english.begin(), text.english.end(), [](char c) { return (c & 0x80) == 0; }))
+        << text.english;
+    EXPECT_EQ(shape(text.japanese), shape(text.english)) << text.japanese << " / " << text.english;
+    EXPECT_EQ(text.japanese.find('%'), std::string_view::npos) << text.japanese;
+    EXPECT_EQ(text.english.find('%'), std::string_view::npos) << text.english;
   }
 }
 

@@ -37,6 +37,14 @@ TEST(LfiList, Lines) {
        {{R::WithNumbers, std::string(75, 'a') + "/KICK01.WAV", 16000, NG, NG}, {R::WithNumbers, "B.PC8", 8000, NG, NG}}},
       {"no bank line\n", {}},
   };
+  // Lines that could be meant as sample lines, passed over as remarks, come
+  // with the next line that counts.
+  {
+    test::ByteFile f("#BANK\nSINE.PC8\n; a remark\n\n  \n#A.PC8\n");
+    FileReader reader(f.file());
+    EXPECT_TRUE(parse_lfi_line(reader).remarks.empty());
+    EXPECT_EQ(parse_lfi_line(reader).remarks, std::vector<std::string>{"SINE.PC8"});
+  }
   for (const auto& c : cases) {
     test::ByteFile f(c.list);
     FileReader reader(f.file());

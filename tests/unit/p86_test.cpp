@@ -81,7 +81,7 @@ TEST(P86ToPzi, StartInsideHeaderAndHighSlots) {
   const auto error = test::fatal_error_of([&] { p86_to_pzi_entries(p86_of({{3, {1551, 1}}, {4, {0, 0}}}), console); });
   ASSERT_TRUE(error);
   EXPECT_EQ(error->code, ERR_BAD_P86);
-  EXPECT_EQ(error->detail.value, msg::kP86StartInHeader);
+  EXPECT_EQ(error->detail.value, std::string_view(msg::kP86StartInHeader));
   // A start inside the header counts only for a slot that holds a tone.
   EXPECT_NO_THROW(p86_to_pzi_entries(p86_of({{3, {7, 0}}}), console));
 }
