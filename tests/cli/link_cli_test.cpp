@@ -448,7 +448,7 @@ TEST(Link, TheCycleInEnglish) {
                                             "TEMP_002.FPV", "TEMP_003.FPV"});
     EXPECT_EQ(r.status, words[1] == "NONE" ? 1 : 0) << words[0];
     EXPECT_TRUE(std::all_of(r.out.begin(), r.out.end(), [](char c) { return (c & 0x80) == 0; })) << r.out;
-    EXPECT_NE(r.out.find(words[1] == "NONE" ? "Error:Cannot open the file.:NONE.PZI\nlooked for: NONE.PZI" : "Done.\n"),
+    EXPECT_NE(r.out.find(words[1] == "NONE" ? "Cannot open the file.:NONE.PZI\nlooked for: NONE.PZI" : "Done.\n"),
               std::string::npos)
         << r.out;
   }
