@@ -79,10 +79,14 @@ exclude=$(IFS='|'; echo "^(${skipped[*]})\$")
 jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -le 8 ] || jobs=8
 # KORVEX_WINE_ROUNDS=N runs the suite N times in a row (each must pass).
+# The starter (cmake/wine-start.sh) notes each start it had to try again.
+export KORVEX_WINE_RETRY_LOG=$root/$dir/wine-retries.log
+: > "$KORVEX_WINE_RETRY_LOG"
 for round in $(seq "${KORVEX_WINE_ROUNDS:-1}"); do
   [ "${KORVEX_WINE_ROUNDS:-1}" -eq 1 ] || echo "round $round"
   KORVEX_EXPECT_ANSI_CODE_PAGE=1252 ctest --test-dir "$dir" -j "$jobs" --output-on-failure -E "$exclude"
 done
+echo "starts Wine gave up on, tried again: $(wc -l < "$KORVEX_WINE_RETRY_LOG")"
 
 # The same names and folders under a Japanese Windows, whose ANSI code page
 # is 932 (the run above had Wine's default, 1252; each checks which it has).
