@@ -225,11 +225,13 @@ TEST(Faults, ASampleReplacedBetweenThePassesIsRefused) {
   box.write("WANT.PC8", flipped(older));
   box.write("S.LFI", list + "#sub/LAST.PC8\n");
   // Each round swaps the sample for another file as soon as the bank's
-  // temporary exists, that is, between the passes: the run either read the
-  // older file before the swap or refuses the new one.
+  // temporary exists, that is, between the passes (the shell watches for it
+  // without starting a program, to be quick): the run either read the older
+  // file before the swap or refuses the new one.
   const auto r = box.run_shell(
       "ulimit -n 40; for i in $(seq 20); do rm -f done; cp NEW.PC8 sub/NEW.TMP; "
-      "( while ! ls -A | grep -q korvex-partial; do [ -e done ] && exit; done; mv sub/NEW.TMP sub/LAST.PC8 ) & w=$!; "
+      "( while :; do set -- .OUT.PZI.korvex-partial-*; [ -e \"$1\" ] && break; [ -e done ] && exit; done; "
+      "mv sub/NEW.TMP sub/LAST.PC8 ) & w=$!; "
       "\"$KORVEX\" L S > out.txt; s=$?; touch done; wait $w; "
       "if [ $s = 0 ]; then tail -c 1000 OUT.PZI | cmp -s - WANT.PC8 && echo older || echo other; "
       "else cp out.txt refused.txt; echo refused; fi; cp ORIG.PC8 sub/LAST.PC8; rm -f sub/NEW.TMP; done",
