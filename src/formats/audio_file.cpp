@@ -203,8 +203,13 @@ class AudioDecoder {
 
   // The first forward loop of the instrument data (or the one the
   // container keeps itself): start, and one past its last sample.
+  // The decoder is mid-stream here: the container's own loop is read
+  // elsewhere in the file, and the decoder's place is given back after.
   std::optional<std::pair<std::uint32_t, std::uint32_t>> loop() {
-    if (auto kept = container_loop(sample_.file, container_, sample_.length)) return kept;
+    const auto place = sample_.file.position();
+    auto kept = container_loop(sample_.file, container_, sample_.length);
+    if (!place || !sample_.file.seek(*place)) fatal_error(ERR_READ, Detail::file(sample_.name));
+    if (kept) return kept;
     SF_INSTRUMENT instrument{};
     if (sf_->command(sndfile_.get(), SFC_GET_INSTRUMENT, &instrument, sizeof instrument) != SF_TRUE) return std::nullopt;
     const int count = std::clamp(instrument.loop_count, 0, 16);

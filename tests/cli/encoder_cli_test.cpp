@@ -41,8 +41,9 @@ TEST(Encoders, FilesThatRealEncodersWrite) {
     if (!have(tool)) GTEST_SKIP() << tool << " is not installed";
   }
   Sandbox box;
-  // Half a second at 22050 Hz: 11025 frames.
-  ASSERT_EQ(box.run_shell("sox -n -r 22050 -b 16 -c 1 A.WAV synth 0.5 sine 440 && "
+  // Two seconds of noise at 22050 Hz: 44100 frames, which no codec packs
+  // into its first read.
+  ASSERT_EQ(box.run_shell("sox -n -r 22050 -b 16 -c 1 A.WAV synth 2 pinknoise vol 0.5 && "
                           "sox A.WAV -b 24 -c 2 STEREO.WAV && sox A.WAV A.AIFF && "
                           "sox A.WAV -e ima-adpcm IMA.WAV && sox A.WAV -e ms-adpcm MS.WAV && "
                           "flac --silent -o A.FLAC A.WAV && lame --quiet A.WAV INFO.MP3 && "
@@ -52,15 +53,18 @@ TEST(Encoders, FilesThatRealEncodersWrite) {
             0);
   struct Case {
     std::string file;
-    bool exact;  // the frame count is half a second exactly (an MP3 decoder adds its padding)
+    bool exact;  // the frame count is two seconds exactly (an MP3 decoder adds its padding)
     std::uint16_t rate = 22050;
+    bool lossless = false;  // the same bytes as the WAV
   };
-  for (const auto& c : std::vector<Case>{{"A.WAV", true},
-                                          {"STEREO.WAV", true},
-                                          {"A.AIFF", true},
+  ASSERT_TRUE(linked(box, "A.WAV"));
+  const std::string wav_pcm = box.read("OUT.PZI").substr(kHeader);
+  for (const auto& c : std::vector<Case>{{"A.WAV", true, 22050, true},
+                                          {"STEREO.WAV", true, 22050, true},
+                                          {"A.AIFF", true, 22050, true},
                                           {"IMA.WAV", true},
                                           {"MS.WAV", true},
-                                          {"A.FLAC", true},
+                                          {"A.FLAC", true, 22050, true},
                                           {"A.OGG", true},
                                           {"A.OPUS", true, 24000},  // Opus decodes at one of its own rates
                                           {"INFO.MP3", false},
@@ -70,10 +74,13 @@ TEST(Encoders, FilesThatRealEncodersWrite) {
     ASSERT_TRUE(tone) << c.file;
     EXPECT_EQ(tone->rate, c.rate) << c.file;
     if (c.exact) {
-      EXPECT_EQ(tone->size, c.rate / 2u) << c.file;
+      EXPECT_EQ(tone->size, c.rate * 2u) << c.file;
     } else {
-      EXPECT_GE(tone->size, 11025u) << c.file;
-      EXPECT_LT(tone->size, 11025u + 4 * 1152) << c.file;
+      EXPECT_GE(tone->size, 44100u) << c.file;
+      EXPECT_LT(tone->size, 44100u + 4 * 1152) << c.file;
+    }
+    if (c.lossless) {
+      EXPECT_TRUE(box.read("OUT.PZI").substr(kHeader) == wav_pcm) << c.file;
     }
   }
 }
@@ -355,7 +362,8 @@ TEST(Encoders, MpegAudioWhereTheFileSaysSo) {
 TEST(Encoders, FormatsOfTheTrackerEra) {
   if (!have("sox")) GTEST_SKIP() << "sox is not installed";
   Sandbox box;
-  ASSERT_EQ(box.run_shell("sox -n -r 22050 -b 8 -c 1 SRC.WAV synth 0.2 sine 441 vol 0.8 && "
+  // Two seconds: more than any decoder's first read of its file.
+  ASSERT_EQ(box.run_shell("sox -n -r 22050 -b 8 -c 1 SRC.WAV synth 2 sine 441 vol 0.8 && "
                           "sox SRC.WAV -b 8 -t voc A.VOC && sox SRC.WAV -b 8 -t 8svx A.8SVX && "
                           "sox SRC.WAV -b 16 -t sf A.SF && sox SRC.WAV -b 8 -t nist A.NIST && "
                           "sox SRC.WAV -b 8 -t paf A.PAF && sox SRC.WAV -b 8 -t avr A.AVR")
@@ -364,7 +372,7 @@ TEST(Encoders, FormatsOfTheTrackerEra) {
   const auto source = linked(box, "SRC.WAV");
   ASSERT_TRUE(source);
   const std::string pcm = box.read("OUT.PZI").substr(kHeader);
-  ASSERT_EQ(pcm.size(), 4410u);
+  ASSERT_EQ(pcm.size(), 44100u);
   struct Case {
     std::string file;
     std::uint16_t rate;
@@ -377,12 +385,12 @@ TEST(Encoders, FormatsOfTheTrackerEra) {
     ASSERT_TRUE(tone) << c.file << console;
     EXPECT_EQ(console.find("Warning"), std::string::npos) << console;
     EXPECT_EQ(tone->rate, c.rate) << c.file;
-    EXPECT_EQ(tone->size, 4410u) << c.file;
+    EXPECT_EQ(tone->size, 44100u) << c.file;
     EXPECT_TRUE(box.read("OUT.PZI").substr(kHeader) == pcm) << c.file;
     const auto resampled = linked(box, c.file + ",11025");
     ASSERT_TRUE(resampled) << c.file;
     EXPECT_EQ(resampled->rate, 11025) << c.file;
-    EXPECT_NEAR(static_cast<double>(resampled->size), 4410.0 * 11025 / c.rate, 1.0) << c.file;
+    EXPECT_NEAR(static_cast<double>(resampled->size), 44100.0 * 11025 / c.rate, 1.0) << c.file;
   }
   // An 8SVX instrument made by hand: a one-shot part of 100 frames, then a
   // repeat part of 60, which is the loop.
@@ -412,12 +420,19 @@ TEST(Encoders, FormatsOfTheTrackerEra) {
 TEST(Encoders, FlacKeepsTheLoopOfItsWav) {
   if (!have("flac")) GTEST_SKIP() << "flac is not installed";
   Sandbox box;
-  box.write("L.WAV", make_audio16({SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050, std::make_pair(1000u, 3000u)},
-                                  std::vector<short>(4000, 1000)));
+  // Noise, so that the FLAC file is far longer than the decoder's first
+  // read: the loop is read while the decoder is under way.
+  std::vector<short> noise(40000);
+  std::uint32_t seed = 1;
+  for (short& v : noise) v = static_cast<short>((seed = seed * 1103515245 + 12345) >> 16);
+  box.write("L.WAV",
+            make_audio16({SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050, std::make_pair(1000u, 3000u)}, noise));
   ASSERT_EQ(box.run_shell("flac --silent --keep-foreign-metadata -o L.FLAC L.WAV").status, 0);
   const auto wav = linked(box, "L.WAV");
+  const std::string wav_bank = box.read("OUT.PZI");
   const auto flac = linked(box, "L.FLAC");
   ASSERT_TRUE(wav && flac);
+  EXPECT_TRUE(box.read("OUT.PZI") == wav_bank);
   EXPECT_EQ(flac->loop_start, 1000u);
   EXPECT_EQ(flac->loop_start, wav->loop_start);
   EXPECT_EQ(flac->loop_end, wav->loop_end);
