@@ -56,8 +56,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   write_file("B.LZI", "OUT\n" + confined(input, '-'));
   run({"LP", "B"});
 
+  // The list rates resample an input that is audio. They are low, so that
+  // a file that says it runs at 1 Hz grows at most a few hundred times (a
+  // rate of 22050 would make a 4 KiB input a tone of tens of megabytes:
+  // right, but far slower than a fuzzing run can wait for).
   write_file("IN.SMP", input);
-  write_file("C.LFI", "#OUTC\n#IN.SMP\n#S.FPV,8000\n#IN.SMP,,1,2\n#IN.SMP,11025\n");
+  write_file("C.LFI", "#OUTC\n#IN.SMP\n#S.FPV,8000\n#IN.SMP,,1,2\n#IN.SMP,110\n");
   run({"LQ", "C"});
   run({"L", "C", "--normalize", "--dither", "--trim"});
   write_file("D.LZI", "OUTD\n5= /PN IN.SMP\n2= /L1 2 IN.SMP\n");
@@ -65,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Named as audio, which the name rules of the link look at.
   write_file("IN.WAV", input);
   write_file("IN.MP3", input);
-  write_file("E.LFI", "#OUTE\n#IN.WAV\n#IN.MP3,8000\n#IN.WAV,22050,3,9\n");
+  write_file("E.LFI", "#OUTE\n#IN.WAV\n#IN.MP3,8000\n#IN.WAV,300,3,9\n");
   run({"LA", "E"});
   run({"L", "E", "--trim"});
   return 0;
