@@ -176,6 +176,14 @@
     g.clearRect(0, 0, width, height);
     return { g, width, height, ratio };
   }
+  // One column of min to max for each pixel.
+  function fillEnvelope(g, env, y, ratio, color) {
+    g.fillStyle = color;
+    for (let c = 0; c < env.min.length; c++) {
+      const top = y(env.max[c]);
+      g.fillRect(c, top, 1, Math.max(ratio, y(env.min[c]) - top));
+    }
+  }
   function draw(t) {
     const { g, width, height, ratio } = surface(t.dom.canvas);
     const { from, to } = t.view;
@@ -194,12 +202,7 @@
     const wave = css("--wave");
     const span = to - from;
     if (span > width) {
-      const env = K.envelope(t.pcm, Math.max(0, from), Math.min(t.pcm.length, to), width);
-      g.fillStyle = wave;
-      for (let c = 0; c < width; c++) {
-        const top = y(env.max[c]);
-        g.fillRect(c, top, 1, Math.max(ratio, y(env.min[c]) - top));
-      }
+      fillEnvelope(g, K.envelope(t.pcm, Math.max(0, from), Math.min(t.pcm.length, to), width), y, ratio, wave);
     } else {
       g.strokeStyle = wave;
       g.lineWidth = 1.5 * ratio;
@@ -237,8 +240,53 @@
     }
     if (t.size >= from && t.size <= to) mark(t.size, css("--end"), true);
     drawRuler(t);
+    drawStrip(t);
     drawSplice(t);
     placeHandles(t);
+  }
+  // While zoomed in, the whole tone in a thin strip under the ruler, with
+  // the loop and the part shown marked: where the view is, and a way back.
+  function drawStrip(t) {
+    const strip = t.dom.strip;
+    strip.hidden = t.view.to - t.view.from >= t.size;
+    if (strip.hidden) return;
+    const { g, width, height, ratio } = surface(strip);
+    const x = (s) => (s / t.size) * width;
+    const y = (v) => ((255 - v) / 255) * (height - 2) + 1;
+    if (!t.stripEnvelope || t.stripEnvelope.width !== width) {
+      t.stripEnvelope = { width, env: K.envelope(t.pcm, 0, t.pcm.length, width) };
+    }
+    if (loopInside(t)) {
+      g.fillStyle = css("--loop");
+      g.fillRect(x(t.loopStart), 0, x(t.loopEnd) - x(t.loopStart), height);
+    }
+    fillEnvelope(g, t.stripEnvelope.env, y, ratio, css("--faint"));
+    const left = x(t.view.from);
+    const shown = Math.max(2 * ratio, x(t.view.to) - left);
+    g.strokeStyle = css("--mark");
+    g.lineWidth = 2 * ratio;
+    g.strokeRect(left + ratio, ratio, shown - 2 * ratio, height - 2 * ratio);
+  }
+  // A press on the strip centres the view there; dragging moves it along.
+  function dragStrip(t, event) {
+    event.preventDefault();
+    const strip = t.dom.strip;
+    if (strip.setPointerCapture) strip.setPointerCapture(event.pointerId);
+    const move = (e) => {
+      const rect = strip.getBoundingClientRect();
+      const at = ((e.clientX - rect.left) / Math.max(1, rect.width)) * t.size;
+      const span = t.view.to - t.view.from;
+      setView(t, at - span / 2, at + span / 2);
+    };
+    const done = () => {
+      strip.removeEventListener("pointermove", move);
+      strip.removeEventListener("pointerup", done);
+      strip.removeEventListener("pointercancel", done);
+    };
+    strip.addEventListener("pointermove", move);
+    strip.addEventListener("pointerup", done);
+    strip.addEventListener("pointercancel", done);
+    move(event);
   }
   function drawRuler(t) {
     const canvas = t.dom.ruler;
@@ -516,6 +564,8 @@
     d.canvas.addEventListener("pointerup", forget);
     d.canvas.addEventListener("pointercancel", forget);
     d.ruler = el("canvas", { class: "ruler", "aria-hidden": "true" });
+    d.strip = el("canvas", { class: "strip", "aria-hidden": "true", hidden: true,
+      onpointerdown: (e) => dragStrip(t, e) });
     d.zoomText = el("span", { class: "dim" });
     const tool = (label, action, attributes) => el("button", Object.assign({ type: "button", onclick: action }, attributes || {}), label);
     d.addLoop = tool("Loop", () => {
@@ -556,7 +606,7 @@
       keys.append(key);
       d["key" + n] = key;
     }
-    section.append(el("div", { class: "editor" }, stage, d.ruler, tools, edits,
+    section.append(el("div", { class: "editor" }, stage, d.ruler, d.strip, tools, edits,
       el("div", { class: "seam" }, d.splice, d.spliceCaption), keys));
     section.addEventListener("focusin", () => { focusedTone = t; });
     section.addEventListener("pointerdown", () => { focusedTone = t; });
@@ -639,7 +689,7 @@
     if (!t) return;
     if ((e.ctrlKey || e.metaKey) && (e.key === "z" || e.key === "Z" || e.key === "y")) {
       e.preventDefault();
-      undo(t, e.key === "z" && !e.shiftKey);
+      undo(t, (e.key === "z" || e.key === "Z") && !e.shiftKey);
       return;
     }
     const inField = e.target.closest && e.target.closest("input, .handle");
@@ -710,8 +760,21 @@
           report.steps.suggestion = [first.loopStart, first.loopEnd, first.suggestions[0][0], first.suggestions[0][1]];
           stopAll();
         }
+        setView(first, 0, first.size);
+        const wholeStrip = first.dom.strip.hidden;
         zoomToSeam(first);
         report.steps.zoom = [first.view.from, first.view.to];
+        // The strip shows while zoomed; a press on its first tenth moves
+        // the view to the tone's start.
+        const seamView = [first.view.from, first.view.to];
+        const strip = first.dom.strip.getBoundingClientRect();
+        first.dom.strip.setPointerCapture = () => {};
+        const press = { pointerId: 8, clientX: strip.left + strip.width * 0.05, clientY: strip.top + 2, bubbles: true };
+        first.dom.strip.dispatchEvent(new PointerEvent("pointerdown", press));
+        first.dom.strip.dispatchEvent(new PointerEvent("pointerup", press));
+        report.steps.strip = [wholeStrip, first.dom.strip.hidden, first.view.to - first.view.from === seamView[1] - seamView[0],
+          Math.round(first.view.from)];
+        zoomToSeam(first);
         window.korvexSeamSection = first.dom.canvas.closest(".editor");
       }
       report.loops = tones.map((t) => [t.number, t.loopStart, t.loopEnd]);

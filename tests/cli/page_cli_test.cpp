@@ -103,6 +103,9 @@ TEST(Page, PlaysEditsAndSavesInABrowser) {
   EXPECT_EQ(m[2], m[4]);
   const int loop = std::stoi(m[2]) - std::stoi(m[1]);
   EXPECT_EQ(loop % 40, 0) << "the sine's period is 40 samples; the suggested loop is " << loop;
+  // The overview strip: hidden while the whole tone shows, shown when
+  // zoomed; a press at 5 % of tone 0 (2000 samples) centres the view there.
+  EXPECT_NE(json.find("\"strip\": [true, false, true, 52]"), std::string::npos) << one_line(json.substr(0, 3000));
   if (have_axe) {
     EXPECT_NE(json.find("\"axe\": []"), std::string::npos) << one_line(json.substr(json.find("\"axe\"")));
   }
