@@ -102,9 +102,10 @@
     for (const button of Array.from(sounds.keys())) stop(button);
     announce("All tones stopped");
   }
-  // Plays `t` from its start (looped as the driver loops: through the loop
-  // end, then the loop again and again), `semitones` from its own pitch.
-  function start(button, t, looped, semitones) {
+  // Plays `t` from its start, or from sample `from` (looped as the driver
+  // loops: through the loop end, then the loop again and again),
+  // `semitones` from its own pitch.
+  function start(button, t, looped, semitones, from) {
     for (const [other, sound] of sounds) if (sound.tone === t) stop(other);
     try {
       const { buffer, plan } = bufferOf(t);
@@ -116,10 +117,12 @@
       const loops = looped && loopInside(t);
       if (loops) setLoopOn(source, t, plan);
       source.connect(ctx.destination);
-      const sound = { source, tone: t, started: ctx.currentTime, looped: loops, speed: (t.rate * rate) / plan.playbackRate };
+      const offset = loops && from ? from : 0;
+      const sound = { source, tone: t, started: ctx.currentTime, looped: loops, offset,
+        speed: (t.rate * rate) / plan.playbackRate };
       sounds.set(button, sound);
       source.onended = () => { if (sounds.get(button) === sound) stop(button); };
-      source.start();
+      source.start(0, (offset * plan.factor) / plan.bufferRate);
       button.setAttribute("aria-pressed", "true");
       t.dom.error.textContent = "";
       announce("Tone " + t.number + (loops ? " playing looped" : " playing"));
@@ -129,16 +132,16 @@
       announce("Tone " + t.number + " could not be played");
     }
   }
-  function toggle(button, t, looped) {
+  function toggle(button, t, looped, from) {
     if (sounds.has(button)) stop(button);
-    else start(button, t, looped, 0);
+    else start(button, t, looped, 0, from);
   }
   function movePlayheads() {
     if (!context || sounds.size === 0) return;
     for (const sound of sounds.values()) {
       const t = sound.tone;
       if (!t.dom.playhead) continue;
-      const frames = (context.currentTime - sound.started) * sound.speed;
+      const frames = sound.offset + (context.currentTime - sound.started) * sound.speed;
       const at = K.playPosition(frames, t.size, t.loopStart, t.loopEnd, sound.looped);
       const x = xOf(t, at);
       t.dom.playhead.hidden = x < 0 || x > t.dom.canvas.clientWidth;
@@ -380,6 +383,12 @@
     const row = document.getElementById("row-loop-" + t.number);
     if (row) row.textContent = loopInside(t) ? K.grouped(t.loopStart) + "\u2013" + K.grouped(t.loopEnd) : hasLoop(t) ? "outside" : "none";
     if (t.dom.playLoop[0]) t.dom.playLoop[0].disabled = !loopInside(t);
+    if (t.dom.playInLoop) t.dom.playInLoop.disabled = !loopInside(t);
+    if (t.dom.fields) {
+      t.dom.fields.hidden = !loopInside(t);
+      t.dom.startField.value = String(t.loopStart);
+      t.dom.endField.value = String(t.loopEnd);
+    }
     markEdited();
   }
   function setLoop(t, loopStart, loopEnd, record) {
@@ -503,9 +512,12 @@
     const looped = el("button", { type: "button", "aria-pressed": "false", class: "play",
       onclick: (e) => toggle(e.currentTarget, t, true) }, "Play tone " + t.number + " looped");
     d.playLoop = [looped];
+    // The loop alone, from its start: the seam heard without the attack.
+    d.playInLoop = el("button", { type: "button", "aria-pressed": "false", class: "play",
+      onclick: (e) => toggle(e.currentTarget, t, true, t.loopStart) }, "Play the loop of tone " + t.number);
     d.error = el("p", { class: "error", role: "status" });
     section.append(el("h2", { id: "title-" + t.number, text: "Tone " + t.number }), numbers,
-      el("div", { class: "buttons" }, once, looped), d.error);
+      el("div", { class: "buttons" }, once, looped, d.playInLoop), d.error);
     if (t.size < TINY) {
       section.classList.add("tiny");
       d.loop = numbers.lastChild;
@@ -580,9 +592,25 @@
       tool("Zoom in", () => zoom(t, 0.5)), tool("Zoom out", () => zoom(t, 2)), tool("Whole tone", () => setView(t, 0, t.size)),
       tool("\u25c0", () => pan(t, -0.5), { "aria-label": "Pan left" }), tool("\u25b6", () => pan(t, 0.5), { "aria-label": "Pan right" }),
       tool("Seam", () => zoomToSeam(t), { title: "Zoom into the loop end" }), d.zoomText);
-    const edits = el("div", { class: "tools" }, d.addLoop, d.removeLoop, d.undo, d.redo);
+    // The loop points typed in, in samples.
+    const field = (which) => el("input", { type: "number", min: "0", max: String(t.size), step: "1", inputmode: "numeric",
+      id: "loop-" + which + "-" + t.number, class: "point",
+      onchange: (e) => {
+        const value = Number(e.currentTarget.value);
+        if (e.currentTarget.value.trim() === "" || !Number.isInteger(value)) describe(t);
+        else movePoint(t, which, value, true);
+        e.currentTarget.value = String(which === "start" ? t.loopStart : t.loopEnd);
+        announce("Tone " + t.number + " loop " + loopText(t));
+      } });
+    d.startField = field("start");
+    d.endField = field("end");
+    d.fields = el("span", { class: "fields" },
+      el("label", { for: d.startField.id, text: "Loop start" }), d.startField,
+      el("label", { for: d.endField.id, text: "end" }), d.endField);
+    const edits = el("div", { class: "tools" }, d.addLoop, d.removeLoop, d.undo, d.redo, d.fields);
+    const suggested = el("div", { class: "tools" });
     t.suggestions.forEach(([s, e, similarity], k) => {
-      edits.append(tool("Try suggestion " + (k + 1), () => {
+      suggested.append(tool("Try suggestion " + (k + 1), () => {
         setLoop(t, s, e);
         const button = d.playLoop[0];
         if (!sounds.has(button)) start(button, t, true, 0);
@@ -607,6 +635,7 @@
       d["key" + n] = key;
     }
     section.append(el("div", { class: "editor" }, stage, d.ruler, d.strip, tools, edits,
+      t.suggestions.length > 0 ? suggested : null,
       el("div", { class: "seam" }, d.splice, d.spliceCaption), keys));
     section.addEventListener("focusin", () => { focusedTone = t; });
     section.addEventListener("pointerdown", () => { focusedTone = t; });
@@ -775,6 +804,22 @@
         report.steps.strip = [wholeStrip, first.dom.strip.hidden, first.view.to - first.view.from === seamView[1] - seamView[0],
           Math.round(first.view.from)];
         zoomToSeam(first);
+        // Loop points typed in: a start past the end is held one before it.
+        const typed = (field, value) => {
+          field.value = String(value);
+          field.dispatchEvent(new Event("change", { bubbles: true }));
+          return [first.loopStart, first.loopEnd];
+        };
+        report.steps.typed = [typed(first.dom.startField, 100), typed(first.dom.endField, 1200),
+          typed(first.dom.startField, 5000)];
+        undo(first, true);
+        undo(first, true);
+        undo(first, true);
+        // The loop alone plays from the loop start.
+        toggle(first.dom.playInLoop, first, true, first.loopStart);
+        const alone = sounds.get(first.dom.playInLoop);
+        report.steps.loopAlone = [first.dom.playInLoop.getAttribute("aria-pressed"), alone ? alone.offset : -1];
+        stopAll();
         window.korvexSeamSection = first.dom.canvas.closest(".editor");
       }
       report.loops = tones.map((t) => [t.number, t.loopStart, t.loopEnd]);

@@ -106,6 +106,12 @@ TEST(Page, PlaysEditsAndSavesInABrowser) {
   // The overview strip: hidden while the whole tone shows, shown when
   // zoomed; a press at 5 % of tone 0 (2000 samples) centres the view there.
   EXPECT_NE(json.find("\"strip\": [true, false, true, 52]"), std::string::npos) << one_line(json.substr(0, 3000));
+  // Loop points typed in (a start past the end is held one before it), and
+  // the loop played alone, from its start.
+  const std::regex typed("\"typed\": \\[\\[100, (\\d+)\\], \\[100, 1200\\], \\[1199, 1200\\]\\]");
+  EXPECT_TRUE(std::regex_search(json, typed)) << one_line(json.substr(0, 3000));
+  EXPECT_NE(json.find("\"loopAlone\": [\"true\", " + std::string(m[1]) + "]"), std::string::npos)
+      << one_line(json.substr(0, 3000));
   if (have_axe) {
     EXPECT_NE(json.find("\"axe\": []"), std::string::npos) << one_line(json.substr(json.find("\"axe\"")));
   }
