@@ -27,7 +27,7 @@
       number: n, top, size, rate, loopStart, loopEnd,
       pcm: bank.subarray(start, start + available),
       suggestions: facts.suggestions[String(n)] || [],
-      undo: [], redo: [], view: { from: 0, to: Math.max(1, size) },
+      undo: [], redo: [], view: { from: 0, to: Math.max(1, size) }, seamWidth: 48,
       dom: {}, buffers: null,
     });
   });
@@ -319,7 +319,7 @@
       t.dom.spliceCaption.textContent = "The seam shows when the tone has a loop inside its data.";
       return;
     }
-    const W = Math.min(48, t.loopEnd - t.loopStart);
+    const W = Math.min(t.seamWidth, t.loopEnd - t.loopStart);
     const x = (k) => ((k + W) / (2 * W)) * width;  // k from -W to W, 0 at the seam
     const y = (v) => ((255 - v) / 255) * (height - 2) + 1;
     const at = (i) => (i >= 0 && i < t.pcm.length ? t.pcm[i] : null);
@@ -384,6 +384,7 @@
     if (row) row.textContent = loopInside(t) ? K.grouped(t.loopStart) + "\u2013" + K.grouped(t.loopEnd) : hasLoop(t) ? "outside" : "none";
     if (t.dom.playLoop[0]) t.dom.playLoop[0].disabled = !loopInside(t);
     if (t.dom.playInLoop) t.dom.playInLoop.disabled = !loopInside(t);
+    if (t.dom.seamTools) for (const button of t.dom.seamTools.children) button.disabled = !loopInside(t);
     if (t.dom.fields) {
       t.dom.fields.hidden = !loopInside(t);
       t.dom.startField.value = String(t.loopStart);
@@ -619,6 +620,19 @@
     });
     d.splice = el("canvas", { class: "splice", "aria-hidden": "true" });
     d.spliceCaption = el("p", { class: "dim caption" });
+    // How many samples the seam view shows on either side: 8 to 4096.
+    const seamWidth = (factor) => {
+      t.seamWidth = Math.max(8, Math.min(4096, t.seamWidth * factor));
+      drawSplice(t);
+    };
+    d.splice.addEventListener("wheel", (e) => {
+      if (!loopInside(t)) return;
+      e.preventDefault();
+      seamWidth(e.deltaY > 0 ? 2 : 0.5);
+    }, { passive: false });
+    d.seamTools = el("div", { class: "tools" },
+      tool("Wider seam", () => seamWidth(2), { title: "More samples on either side of the seam (or the wheel)" }),
+      tool("Narrower seam", () => seamWidth(0.5), { title: "Fewer samples on either side of the seam" }));
     const keys = el("div", { class: "keys", role: "group", "aria-label": "Play tone " + t.number + " looped, 0 to 12 semitones up" });
     for (let n = 0; n <= 12; n++) {
       const black = [1, 3, 6, 8, 10].includes(n % 12);
@@ -636,7 +650,7 @@
     }
     section.append(el("div", { class: "editor" }, stage, d.ruler, d.strip, tools, edits,
       t.suggestions.length > 0 ? suggested : null,
-      el("div", { class: "seam" }, d.splice, d.spliceCaption), keys));
+      el("div", { class: "seam" }, d.splice, el("div", {}, d.spliceCaption, d.seamTools)), keys));
     section.addEventListener("focusin", () => { focusedTone = t; });
     section.addEventListener("pointerdown", () => { focusedTone = t; });
     return section;
@@ -804,6 +818,14 @@
         report.steps.strip = [wholeStrip, first.dom.strip.hidden, first.view.to - first.view.from === seamView[1] - seamView[0],
           Math.round(first.view.from)];
         zoomToSeam(first);
+        // The seam view shows more and fewer samples.
+        const wider = Array.from(first.dom.seamTools.children);
+        wider[0].click();
+        const widened = first.seamWidth;
+        wider[1].click();
+        wider[1].click();
+        report.steps.seam = [widened, first.seamWidth, first.dom.spliceCaption.textContent.slice(0, 40)];
+        wider[0].click();
         // Loop points typed in: a start past the end is held one before it.
         const typed = (field, value) => {
           field.value = String(value);

@@ -106,6 +106,8 @@ TEST(Page, PlaysEditsAndSavesInABrowser) {
   // The overview strip: hidden while the whole tone shows, shown when
   // zoomed; a press at 5 % of tone 0 (2000 samples) centres the view there.
   EXPECT_NE(json.find("\"strip\": [true, false, true, 52]"), std::string::npos) << one_line(json.substr(0, 3000));
+  EXPECT_NE(json.find("\"seam\": [96, 24, \"The seam: 24 samples before the loop end\"]"), std::string::npos)
+      << one_line(json.substr(0, 3000));
   // Loop points typed in (a start past the end is held one before it), and
   // the loop played alone, from its start.
   const std::regex typed("\"typed\": \\[\\[100, (\\d+)\\], \\[100, 1200\\], \\[1199, 1200\\]\\]");
