@@ -43,8 +43,9 @@ std::string field(const std::string& json, const std::string& key) {
 // through it): every tone plays and stops by its toggle, at 1 Hz and 2000
 // Hz too, and Stop all stops everything; a loop point is nudged by keys
 // and dragged by pointer events, undone and redone; a suggestion is tried;
-// nothing is logged; axe-core finds nothing in either colour scheme. Then
-// the bank it saves is the bank korvex links from the list it saves.
+// nothing is logged; axe-core finds nothing in either colour scheme; the
+// editor answers the browser's own mouse, touch, wheel and keys. Then the
+// bank it saves is the bank korvex links from the list it saves.
 TEST(Page, PlaysEditsAndSavesInABrowser) {
   const std::string chromium = browser();
   if (chromium.empty()) GTEST_SKIP() << "no Chromium here";
@@ -74,7 +75,7 @@ TEST(Page, PlaysEditsAndSavesInABrowser) {
   const std::string check = "timeout 120 python3 \"" KORVEX_SOURCE_DIR "/tests/support/page_check.py\" " + chromium +
                             " B.HTM ";
   const auto light = box.run_shell(check + "\"" KORVEX_BUILD_DIR "/bank-page.png\" --section \"" KORVEX_BUILD_DIR
-                                   "/bank-page-seam.png\"" + (have_axe ? " --axe \"" + axe + "\"" : "") +
+                                   "/bank-page-seam.png\" --drive" + (have_axe ? " --axe \"" + axe + "\"" : "") +
                                    " > light.json && python3 -c \"import json, base64; r = json.load(open('light.json'))"
                                    "['report']; open('SAVED.PZI', 'wb').write(base64.b64decode(r['bank'])); "
                                    "open('SAVED.LZI', 'wb').write(r['list'].encode('latin-1'))\" && cat light.json",
@@ -117,6 +118,27 @@ TEST(Page, PlaysEditsAndSavesInABrowser) {
   if (have_axe) {
     EXPECT_NE(json.find("\"axe\": []"), std::string::npos) << one_line(json.substr(json.find("\"axe\"")));
   }
+  // The browser's own input, hit-tested as a user's: the loop end dragged
+  // left by the mouse (its field follows), the start dragged right by a
+  // finger, the end moved by a real arrow key and put back by Ctrl+Z, and
+  // the wheel zooms in (the overview strip shows).
+  const std::regex driven(
+      "\"drive\": \\{\"before\": \\[(\\d+), (\\d+)\\], \"mouse\": \\[(\\d+), (\\d+)\\], \"field\": (\\d+), "
+      "\"touch\": \\[(\\d+), (\\d+)\\], \"arrow\": \\[(\\d+), (\\d+)\\], \"undo\": \\[(\\d+), (\\d+)\\], "
+      "\"zoomed\": true\\}");
+  std::smatch d;
+  ASSERT_TRUE(std::regex_search(json, d, driven)) << one_line(json.substr(json.find("\"drive\"")));
+  const auto at = [&d](int k) { return std::stoi(d[k]); };
+  EXPECT_EQ(at(3), at(1));
+  EXPECT_LT(at(4), at(2));
+  EXPECT_GT(at(4), at(1));
+  EXPECT_EQ(at(5), at(4));
+  EXPECT_GT(at(6), at(3));
+  EXPECT_EQ(at(7), at(4));
+  EXPECT_EQ(at(8), at(6));
+  EXPECT_EQ(at(9), at(7) + 1);
+  EXPECT_EQ(at(10), at(6));
+  EXPECT_EQ(at(11), at(7));
   const auto dark = box.run_shell(check + "\"" KORVEX_BUILD_DIR "/bank-page-dark-400.png\" --width 400 --dark" +
                                   (have_axe ? " --axe \"" + axe + "\"" : ""),
                                   {{"HOME", box.path().string()}});

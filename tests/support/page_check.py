@@ -6,7 +6,11 @@ request, and axe-core's violations when its script is given. Leaves a
 screenshot of the page, and one of the first edited tone's section.
 
     page_check.py CHROMIUM PAGE.HTM SCREENSHOT.PNG [--width N] [--dark]
-                  [--section SHOT.PNG] [--axe axe.min.js]
+                  [--section SHOT.PNG] [--axe axe.min.js] [--drive]
+
+With --drive it then works the first looped tone's editor through the
+browser's own input (mouse, touch, wheel and keys, hit-tested as a user's
+are) and reports the loop points after each step.
 """
 import argparse
 import base64
@@ -26,6 +30,7 @@ def main():
     parser.add_argument("--dark", action="store_true")
     parser.add_argument("--section")
     parser.add_argument("--axe")
+    parser.add_argument("--drive", action="store_true")
     args = parser.parse_args()
     chromium, page, screenshot = args.chromium, args.page, args.screenshot
     # Chromium reads commands on its descriptor 3 and answers on 4.
@@ -118,6 +123,7 @@ def main():
                                                    "clip": dict(box, scale=1)}, session=session)
             with open(args.section, "wb") as f:
                 f.write(base64.b64decode(shot["data"]))
+        driven = drive(call, session) if args.drive else None
     finally:
         proc.kill()
         proc.wait()
@@ -125,7 +131,62 @@ def main():
     log = [e["params"]["entry"] for e in events if e.get("method") == "Log.entryAdded"]
     failed = [e["params"] for e in events if e.get("method") == "Network.loadingFailed"]
     value = report.get("result", {}).get("value")
-    print(json.dumps({"report": value, "console": console, "log": log, "failed": failed, "axe": violations}))
+    print(json.dumps({"report": value, "console": console, "log": log, "failed": failed, "axe": violations,
+                      "drive": driven}))
+
+
+def drive(call, session):
+    """Real input on the first tone whose loop lies in its data."""
+    def value(expression):
+        return call("Runtime.evaluate", {"expression": expression, "returnByValue": True},
+                    session=session).get("result", {}).get("value")
+
+    def mouse(kind, x, y, buttons=1, **more):
+        call("Input.dispatchMouseEvent", dict({"type": kind, "x": x, "y": y, "button": "left", "buttons": buttons,
+                                               "clickCount": 1}, **more), session=session)
+
+    def key(name, code, virtual, modifiers=0):
+        for kind in ("keyDown", "keyUp"):
+            call("Input.dispatchKeyEvent", {"type": kind, "key": name, "code": code, "windowsVirtualKeyCode": virtual,
+                                            "modifiers": modifiers}, session=session)
+
+    section = value("(() => { const h = [...document.querySelectorAll('.handle.end')].find(h => !h.hidden);"
+                    " return h ? '#' + h.closest('section').id : null; })()")
+    if not section:
+        return None
+    points = "[...document.querySelectorAll('%s .handle')].map(h => Number(h.getAttribute('aria-valuenow')))" % section
+    # The whole tone, in the middle of the window.
+    value("(() => { const s = document.querySelector('%s'); [...s.querySelectorAll('button')]"
+          ".find(b => b.textContent === 'Whole tone').click(); s.querySelector('.stage').scrollIntoView({block: 'center'}); })()"
+          % section)
+
+    def centre(selector):
+        return value("(() => { const r = document.querySelector('%s %s').getBoundingClientRect();"
+                     " return [r.left + r.width / 2, r.top + r.height / 2, r.left, r.width]; })()" % (section, selector))
+
+    steps = {"before": value(points)}
+    x, y, _, _ = centre(".handle.end")
+    mouse("mousePressed", x, y)
+    for k in range(1, 9):
+        mouse("mouseMoved", x - 5 * k, y)
+    mouse("mouseReleased", x - 40, y, 0)
+    steps["mouse"] = value(points)
+    steps["field"] = value("Number(document.querySelector('%s input.point:last-of-type').value)" % section)
+    x, y, _, _ = centre(".handle.start")
+    call("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": [{"x": x, "y": y}]}, session=session)
+    for k in range(1, 5):
+        call("Input.dispatchTouchEvent", {"type": "touchMove", "touchPoints": [{"x": x + 5 * k, "y": y}]}, session=session)
+    call("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []}, session=session)
+    steps["touch"] = value(points)
+    value("document.querySelector('%s .handle.end').focus()" % section)
+    key("ArrowRight", "ArrowRight", 39)
+    steps["arrow"] = value(points)
+    key("z", "KeyZ", 90, modifiers=2)
+    steps["undo"] = value(points)
+    _, y, left, width = centre("canvas.wave")
+    mouse("mouseWheel", left + width / 2, y, 0, deltaX=0, deltaY=-400)
+    steps["zoomed"] = value("document.querySelector('%s canvas.strip').hidden === false" % section)
+    return steps
 
 
 main()
