@@ -110,6 +110,59 @@
     return { hz, note: name, cents };
   }
 
+  // The tone's own period, in samples, over the `window` samples from
+  // `from`: the first lag (past the first fall of the autocorrelation to
+  // zero) whose normalised autocorrelation comes within 90 % of the best,
+  // refined between samples by a parabola. Null for a signal that does not
+  // repeat (noise, silence) or repeats over more than `longest` samples.
+  function tonePeriod(pcm, from, window, longest) {
+    const n = Math.max(0, Math.min(window, pcm.length - from));
+    const maxLag = Math.min(longest, Math.floor(n / 2));
+    if (maxLag < 4) return null;
+    let mean = 0;
+    for (let i = 0; i < n; i++) mean += pcm[from + i];
+    mean /= n;
+    const x = new Float64Array(n);
+    for (let i = 0; i < n; i++) x[i] = pcm[from + i] - mean;
+    const r = new Float64Array(maxLag + 2);
+    for (let lag = 1; lag <= maxLag + 1 && lag < n; lag++) {
+      let sum = 0, a = 0, b = 0;
+      for (let i = 0; i + lag < n; i++) {
+        sum += x[i] * x[i + lag];
+        a += x[i] * x[i];
+        b += x[i + lag] * x[i + lag];
+      }
+      r[lag] = a > 0 && b > 0 ? sum / Math.sqrt(a * b) : 0;
+    }
+    let lag = 1;
+    while (lag <= maxLag && r[lag] > 0) lag++;
+    let best = 0;
+    for (let k = lag; k <= maxLag; k++) best = Math.max(best, r[k]);
+    if (best < 0.6) return null;
+    for (let k = Math.max(lag, 2); k <= maxLag; k++) {
+      if (r[k] >= 0.9 * best && r[k] >= r[k - 1] && r[k] >= r[k + 1]) {
+        const bend = r[k - 1] - 2 * r[k] + r[k + 1];
+        const shift = bend < 0 ? (0.5 * (r[k - 1] - r[k + 1])) / bend : 0;
+        return { period: k + Math.max(-0.5, Math.min(0.5, shift)), strength: r[k] };
+      }
+    }
+    return null;
+  }
+
+  // How many of the tone's periods a loop holds: a whole number keeps the
+  // wave going across the seam. Past 20 periods the estimate is too coarse
+  // to tell (and a long loop's pitch drifts): only about how many.
+  function formatPeriods(length, period, rate) {
+    if (!period) return "";
+    const count = length / period.period;
+    const of = " periods of the tone's " + formatPitch(loopPitch(rate, period.period));
+    if (count >= 20) return "about " + grouped(Math.round(count)) + of;
+    // Whole: the closest length in samples to a whole number of periods
+    // (within half a sample, and a quarter more for the estimate).
+    const whole = count >= 0.5 && Math.abs(length - Math.round(count) * period.period) <= 0.75;
+    return count.toFixed(2) + of + (whole ? ", a whole number" : ", not a whole number");
+  }
+
   function formatPitch(pitch) {
     if (!pitch) return "";
     const hz = pitch.hz >= 100 ? pitch.hz.toFixed(1) : pitch.hz >= 10 ? pitch.hz.toFixed(2) : pitch.hz.toFixed(3);
@@ -207,7 +260,7 @@
 
   const core = {
     SLOTS, HEADER_BYTES, NO_LOOP, formatDuration, formatSize, formatPoint, hex, ranges, envelope, snapToCrossing,
-    loopPitch, formatPitch, bufferPlan, rebuildBank, lziBytes, decodeBase64, playPosition, rulerTicks, formatTick,
+    loopPitch, formatPitch, tonePeriod, formatPeriods, bufferPlan, rebuildBank, lziBytes, decodeBase64, playPosition, rulerTicks, formatTick,
     grouped,
   };
   if (typeof module === "object" && module.exports) module.exports = core;

@@ -57,8 +57,16 @@
       (t.loopEnd === K.NO_LOOP ? "none" : K.formatPoint(t.loopEnd));
     if (!loopInside(t)) return points + ": outside its data, not drawn and not looped";
     const length = t.loopEnd - t.loopStart;
-    return points + "; " + K.grouped(length) + (length === 1 ? " sample" : " samples") + ", " +
+    const text = points + "; " + K.grouped(length) + (length === 1 ? " sample" : " samples") + ", " +
       K.formatDuration(length / t.rate) + "; as one cycle " + K.formatPitch(K.loopPitch(t.rate, length));
+    // The tone's own period where the loop begins (kept while only the end
+    // moves), and how many of them the loop holds.
+    if (!t.period || t.period.at !== t.loopStart) {
+      t.period = { at: t.loopStart, value: K.tonePeriod(t.pcm, t.loopStart, 2048, 1024) };
+    }
+    const period = t.period.value;
+    if (!period || Math.abs(length / period.period - 1) < 0.05) return text;
+    return text + "; " + K.formatPeriods(length, period, t.rate);
   }
 
   // ---- sound --------------------------------------------------------------
@@ -835,6 +843,12 @@
         report.steps.typed = [typed(first.dom.startField, 100), typed(first.dom.endField, 1200),
           typed(first.dom.startField, 5000)];
         undo(first, true);
+        undo(first, true);
+        undo(first, true);
+        // What the loop's text says of three periods of the tone.
+        typed(first.dom.startField, 100);
+        typed(first.dom.endField, 100 + 3 * Math.round(first.rate / 400));
+        report.steps.periods = first.dom.loop.textContent.replace(/^.*; /, "");
         undo(first, true);
         undo(first, true);
         // The loop alone plays from the loop start.

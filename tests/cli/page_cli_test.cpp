@@ -109,6 +109,11 @@ TEST(Page, PlaysEditsAndSavesInABrowser) {
   EXPECT_NE(json.find("\"strip\": [true, false, true, 52]"), std::string::npos) << one_line(json.substr(0, 3000));
   EXPECT_NE(json.find("\"seam\": [96, 24, \"The seam: 24 samples before the loop end\"]"), std::string::npos)
       << one_line(json.substr(0, 3000));
+  // Tone 0 is a sine of 40 samples at 16000 Hz: a loop of 120 holds three
+  // of its periods.
+  EXPECT_NE(json.find("\"periods\": \"3.00 periods of the tone's 400.0 Hz, G4 +35 cents, a whole number\""),
+            std::string::npos)
+      << one_line(json.substr(0, 3000));
   // Loop points typed in (a start past the end is held one before it), and
   // the loop played alone, from its start.
   const std::regex typed("\"typed\": \\[\\[100, (\\d+)\\], \\[100, 1200\\], \\[1199, 1200\\]\\]");

@@ -104,3 +104,37 @@ test("ruler ticks at 1, 2 or 5 times a power of ten", () => {
 test("base64 both ways", () => {
   assert.deepEqual(Array.from(K.decodeBase64("AAEC/w==")), [0, 1, 2, 255]);
 });
+
+test("the tone's own period, and how many a loop holds", () => {
+  const wave = (length, f) => Uint8Array.from({ length }, (_, i) => Math.round(128 + f(i)));
+  const cases = [
+    ["sine of 40", wave(4000, (i) => 100 * Math.sin((2 * Math.PI * i) / 40)), 40],
+    ["sine of 37.5", wave(4000, (i) => 100 * Math.sin((2 * Math.PI * i) / 37.5)), 37.5],
+    ["saw of 64", wave(4000, (i) => ((i % 64) / 64) * 200 - 100), 64],
+    // A weak fundamental under strong second and third harmonics: still the
+    // fundamental, not a harmonic's period.
+    ["harmonics of 90", wave(4000, (i) => 20 * Math.sin((2 * Math.PI * i) / 90) + 50 * Math.sin((4 * Math.PI * i) / 90) +
+      40 * Math.sin((6 * Math.PI * i) / 90)), 90],
+  ];
+  for (const [name, pcm, period] of cases) {
+    const found = K.tonePeriod(pcm, 0, 2048, 1024);
+    assert.ok(found, name);
+    assert.ok(Math.abs(found.period - period) < 0.1, name + ": " + found.period);
+  }
+  let seed = 1;
+  const noise = Uint8Array.from({ length: 4000 }, () => (seed = (seed * 1103515245 + 12345) >>> 0) >>> 24);
+  assert.equal(K.tonePeriod(noise, 0, 2048, 1024), null);
+  assert.equal(K.tonePeriod(new Uint8Array(4000).fill(128), 0, 2048, 1024), null);
+  assert.equal(K.tonePeriod(Uint8Array.from([1, 2, 3]), 0, 2048, 1024), null);
+  assert.equal(K.formatPeriods(400, { period: 40 }, 16000), "10.00 periods of the tone's 400.0 Hz, G4 +35 cents, a whole number");
+  assert.equal(K.formatPeriods(420, { period: 40 }, 16000), "10.50 periods of the tone's 400.0 Hz, G4 +35 cents, not a whole number");
+  assert.equal(K.formatPeriods(39960, { period: 40.01 }, 16000), "about 999 periods of the tone's 399.9 Hz, G4 +35 cents");
+  assert.equal(K.formatPeriods(420, null, 16000), "");
+  // Three periods of the sine of 37.5 are 112.5 samples: 112 and 113 are
+  // as whole as a loop can be, 114 is not; 16 periods (600) likewise.
+  const sine = wave(4000, (i) => 100 * Math.sin((2 * Math.PI * i) / 37.5));
+  const found = K.tonePeriod(sine, 100, 2048, 1024);
+  for (const [length, whole] of [[112, true], [113, true], [114, false], [600, true], [601, false]]) {
+    assert.match(K.formatPeriods(length, found, 16000), whole ? /, a whole number$/ : /, not a whole number$/, String(length));
+  }
+});
