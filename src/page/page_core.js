@@ -111,8 +111,9 @@
   }
 
   // The tone's own period, in samples, over the `window` samples from
-  // `from`: the first lag (past the first fall of the autocorrelation to
-  // zero) whose normalised autocorrelation comes within 90 % of the best,
+  // `from`: past the first fall of the normalised autocorrelation to zero,
+  // the first peak that reaches 0.8 (a clearly repeating tone, found without
+  // looking further), or else the first that comes within 90 % of the best;
   // refined between samples by a parabola. Null for a signal that does not
   // repeat (noise, silence) or repeats over more than `longest` samples.
   function tonePeriod(pcm, from, window, longest) {
@@ -124,28 +125,35 @@
     mean /= n;
     const x = new Float64Array(n);
     for (let i = 0; i < n; i++) x[i] = pcm[from + i] - mean;
-    const r = new Float64Array(maxLag + 2);
-    for (let lag = 1; lag <= maxLag + 1 && lag < n; lag++) {
-      let sum = 0, a = 0, b = 0;
-      for (let i = 0; i + lag < n; i++) {
-        sum += x[i] * x[i + lag];
-        a += x[i] * x[i];
-        b += x[i + lag] * x[i + lag];
+    const r = new Float64Array(maxLag + 2).fill(NaN);
+    const at = (lag) => {
+      if (Number.isNaN(r[lag])) {
+        let sum = 0, a = 0, b = 0;
+        for (let i = 0; i + lag < n; i++) {
+          sum += x[i] * x[i + lag];
+          a += x[i] * x[i];
+          b += x[i + lag] * x[i + lag];
+        }
+        r[lag] = a > 0 && b > 0 ? sum / Math.sqrt(a * b) : 0;
       }
-      r[lag] = a > 0 && b > 0 ? sum / Math.sqrt(a * b) : 0;
-    }
+      return r[lag];
+    };
+    const refined = (k) => {
+      const bend = at(k - 1) - 2 * at(k) + at(k + 1);
+      const shift = bend < 0 ? (0.5 * (at(k - 1) - at(k + 1))) / bend : 0;
+      return { period: k + Math.max(-0.5, Math.min(0.5, shift)), strength: at(k) };
+    };
+    const peak = (k) => at(k) >= at(k - 1) && at(k) >= at(k + 1);
     let lag = 1;
-    while (lag <= maxLag && r[lag] > 0) lag++;
+    while (lag <= maxLag && at(lag) > 0) lag++;
+    const first = Math.max(lag, 2);
     let best = 0;
-    for (let k = lag; k <= maxLag; k++) best = Math.max(best, r[k]);
-    if (best < 0.6) return null;
-    for (let k = Math.max(lag, 2); k <= maxLag; k++) {
-      if (r[k] >= 0.9 * best && r[k] >= r[k - 1] && r[k] >= r[k + 1]) {
-        const bend = r[k - 1] - 2 * r[k] + r[k + 1];
-        const shift = bend < 0 ? (0.5 * (r[k - 1] - r[k + 1])) / bend : 0;
-        return { period: k + Math.max(-0.5, Math.min(0.5, shift)), strength: r[k] };
-      }
+    for (let k = first; k <= maxLag; k++) {
+      if (at(k) >= 0.8 && peak(k)) return refined(k);
+      best = Math.max(best, at(k));
     }
+    if (best < 0.6) return null;
+    for (let k = first; k <= maxLag; k++) if (at(k) >= 0.9 * best && peak(k)) return refined(k);
     return null;
   }
 

@@ -51,7 +51,16 @@
   const announcer = document.getElementById("announce");
   const announce = (text) => { announcer.textContent = text; };
 
-  function loopText(t) {
+  // The tone's period where its loop begins, kept while only the end
+  // moves. While the page is first drawn it is left for later (`later`):
+  // every tone's is found once the page shows.
+  function periodOf(t, later) {
+    if (t.period && t.period.at === t.loopStart) return t.period.value;
+    if (later) return null;
+    t.period = { at: t.loopStart, value: K.tonePeriod(t.pcm, t.loopStart, 2048, 1024) };
+    return t.period.value;
+  }
+  function loopText(t, later) {
     if (!hasLoop(t)) return "none";
     const points = "start " + (t.loopStart === K.NO_LOOP ? "none" : K.formatPoint(t.loopStart)) + ", end " +
       (t.loopEnd === K.NO_LOOP ? "none" : K.formatPoint(t.loopEnd));
@@ -59,12 +68,8 @@
     const length = t.loopEnd - t.loopStart;
     const text = points + "; " + K.grouped(length) + (length === 1 ? " sample" : " samples") + ", " +
       K.formatDuration(length / t.rate) + "; as one cycle " + K.formatPitch(K.loopPitch(t.rate, length));
-    // The tone's own period where the loop begins (kept while only the end
-    // moves), and how many of them the loop holds.
-    if (!t.period || t.period.at !== t.loopStart) {
-      t.period = { at: t.loopStart, value: K.tonePeriod(t.pcm, t.loopStart, 2048, 1024) };
-    }
-    const period = t.period.value;
+    // How many of the tone's own periods the loop holds.
+    const period = periodOf(t, later);
     if (!period || Math.abs(length / period.period - 1) < 0.05) return text;
     return text + "; " + K.formatPeriods(length, period, t.rate);
   }
@@ -381,8 +386,8 @@
       handle.setAttribute("aria-valuetext", K.grouped(value) + " samples, " + K.formatDuration(value / t.rate));
     }
   }
-  function describe(t) {
-    t.dom.loop.textContent = loopText(t);
+  function describe(t, later) {
+    t.dom.loop.textContent = loopText(t, later);
     t.dom.loop.classList.toggle("outside", hasLoop(t) && !loopInside(t));
     t.dom.addLoop.hidden = loopInside(t);
     t.dom.removeLoop.hidden = !hasLoop(t);
@@ -726,8 +731,18 @@
     for (const t of tones) {
       main.append(toneSection(t));
       t.dom.playLoop.push(t.rowPlay);
-      describe(t);
+      describe(t, true);
     }
+    // Then each looped tone's period, one tone at a time, the page
+    // answering in between.
+    const waiting = tones.filter((t) => loopInside(t) && !t.period);
+    const next = () => {
+      const t = waiting.shift();
+      if (!t) return;
+      if (!t.period) describe(t);
+      setTimeout(next, 0);
+    };
+    setTimeout(next, 0);
     for (const t of tones) if (t.dom.canvas) setView(t, 0, t.size);
     new ResizeObserver(() => { for (const t of tones) if (t.dom.canvas) draw(t); }).observe(main);
     matchMedia("(prefers-color-scheme: dark)").addEventListener("change", () => { for (const t of tones) if (t.dom.canvas) draw(t); });
