@@ -139,6 +139,15 @@ class Linker {
     if (open_with_search(name, "FPD", ".FPV", &run_.directories).file) note(std::string(msg::kWarnRemarkNamesFile), name);
   }
 
+  // Tones whose slot runs past the data the bank holds, once every
+  // sample's size is known.
+  void note_tones_past_data() {
+    for (const LinkedSample& sample : samples_) {
+      const ToneEntry& entry = bank_.slots[sample.slot];
+      if (std::uint64_t{entry.top} + entry.size > data_offset_) note(std::string(msg::kWarnTonePastData), sample.name);
+    }
+  }
+
   // The warnings of the first pass, after its line of dots.
   void show_remarks() const {
     for (const Remark& remark : remarks_) warn(run_.console, remark.message, Detail::file(remark.name));
@@ -200,18 +209,6 @@ class Linker {
   void note_tone_place(const ToneEntry& entry, const std::string& name) {
     if (entry.top != 0) note(std::string(msg::kWarnSampleTop), name);
   }
-
- public:
-  // Tones whose slot runs past the data the bank holds, once every
-  // sample's size is known.
-  void note_tones_past_data() {
-    for (const LinkedSample& sample : samples_) {
-      const ToneEntry& entry = bank_.slots[sample.slot];
-      if (std::uint64_t{entry.top} + entry.size > data_offset_) note(std::string(msg::kWarnTonePastData), sample.name);
-    }
-  }
-
- private:
 
   // A bank line that names some other file (a sample, a text) would
   // replace it with the bank: only a bank or an empty file may go.

@@ -425,6 +425,18 @@ Shape shape_of(SampleFile& sample, const AudioStream& stream, std::span<std::uin
   return shape;
 }
 
+// Decodes every value, handing on to `sink` only those from `begin` up to
+// `end`.
+void decode_stretch(AudioDecoder& audio, std::span<std::uint8_t> buffer, std::uint64_t begin, std::uint64_t end,
+                    const PcmSink& sink) {
+  std::uint64_t at = 0;
+  audio.decode(buffer, [&](std::span<std::uint8_t> data) {
+    const std::uint64_t from = std::max(at, begin), to = std::min(at + data.size(), end);
+    if (from < to) sink(data.subspan(static_cast<std::size_t>(from - at), static_cast<std::size_t>(to - from)));
+    at += data.size();
+  });
+}
+
 // The cents by which a loop of `rounded` values plays off the pitch of one
 // of `exact` values.
 double cents_between(double exact, std::uint32_t rounded) {
@@ -488,13 +500,7 @@ class AudioReader final : public SampleReader {
     }
     // Only the stretch that the first pass kept.
     if (shape.size != size) audio.broken();
-    std::uint64_t at = 0;
-    const std::uint64_t begin = shape.lead, end = std::uint64_t{shape.lead} + shape.size;
-    audio.decode(buffer, [&](std::span<std::uint8_t> data) {
-      const std::uint64_t from = std::max(at, begin), to = std::min(at + data.size(), end);
-      if (from < to) sink(data.subspan(static_cast<std::size_t>(from - at), static_cast<std::size_t>(to - from)));
-      at += data.size();
-    });
+    decode_stretch(audio, buffer, shape.lead, std::uint64_t{shape.lead} + shape.size, sink);
   }
 
  private:
@@ -510,15 +516,8 @@ class AudioReader final : public SampleReader {
     std::vector<std::uint8_t> tail;
     tail.reserve(static_cast<std::size_t>(end - from));
     AudioDecoder audio(sample, stream, shape.scale);
-    std::uint64_t at = 0;
-    audio.decode(buffer, [&](std::span<std::uint8_t> data) {
-      const std::uint64_t lo = std::max(at, from), hi = std::min(at + data.size(), end);
-      if (lo < hi) {
-        const auto part = data.subspan(static_cast<std::size_t>(lo - at), static_cast<std::size_t>(hi - lo));
-        tail.insert(tail.end(), part.begin(), part.end());
-      }
-      at += data.size();
-    });
+    decode_stretch(audio, buffer, from, end,
+                   [&](std::span<std::uint8_t> part) { tail.insert(tail.end(), part.begin(), part.end()); });
     const auto found = suggest_loops(tail, static_cast<std::uint32_t>(from - shape.lead), 1);
     if (found.empty()) return;
     tone.loop_start = found.front().start;

@@ -79,16 +79,6 @@ class PageWriter {
 
   void text(std::string_view s) { out_.put({reinterpret_cast<const std::uint8_t*>(s.data()), s.size()}); }
 
-  // The template up to its next mark, then what stands for the mark.
-  template <typename Fill>
-  void up_to_mark(std::string_view& rest, std::string_view mark, Fill fill) {
-    const auto at = rest.find(mark);
-    if (at == std::string_view::npos) return;
-    text(rest.substr(0, at));
-    fill();
-    rest.remove_prefix(at + mark.size());
-  }
-
   // The slots and each tone's suggested loops (for tones of at least
   // kLoopFinderShortest samples, over the last kLoopFinderWindow of them).
   void facts(std::string_view bank_name, std::string_view base_name, const PziBank& bank, std::uint64_t data_size) {
@@ -168,20 +158,37 @@ void write_bank_page(Run& run, File& bank_file, std::string_view base_name, std:
   const std::uint64_t data_size = bank_file.size_at_open() - kPziHeaderBytes;
   const std::string name = html_text(bank_name);
   const std::string base = html_text(base_name);
+  // The template, each of its @MARK@s filled in wherever it stands.
   std::string_view rest = page::kTemplate;
-  page.up_to_mark(rest, "@TITLE@", [&] { page.text(name); });
-  page.up_to_mark(rest, "@STYLE@", [&] { page.text(page::kStyle); });
-  page.up_to_mark(rest, "@TITLE@", [&] { page.text(name); });
-  page.up_to_mark(rest, "@BANK@", [&] { page.text(name); });
-  page.up_to_mark(rest, "@BASE@", [&] { page.text(base); });
-  page.up_to_mark(rest, "@LIST@", [&] { page.text(base + ".LZI"); });
-  page.up_to_mark(rest, "@BASE@", [&] { page.text(base); });
-  page.up_to_mark(rest, "@BASE@", [&] { page.text(base); });
-  page.up_to_mark(rest, "@LIST@", [&] { page.text(base + ".LZI"); });
-  page.up_to_mark(rest, "@FACTS@", [&] { page.facts(bank_name, base_name, bank, data_size); });
-  page.up_to_mark(rest, "@BYTES@", [&] { page.bytes(); });
-  page.up_to_mark(rest, "@CORE@", [&] { page.text(page::kCore); });
-  page.up_to_mark(rest, "@UI@", [&] { page.text(page::kInterface); });
+  for (auto open = rest.find('@'); open != std::string_view::npos; open = rest.find('@')) {
+    const auto close = rest.find('@', open + 1);
+    if (close == std::string_view::npos) break;
+    const std::string_view mark = rest.substr(open + 1, close - open - 1);
+    page.text(rest.substr(0, open));
+    if (mark == "TITLE" || mark == "BANK") {
+      page.text(name);
+    } else if (mark == "BASE") {
+      page.text(base);
+    } else if (mark == "LIST") {
+      page.text(base + ".LZI");
+    } else if (mark == "STYLE") {
+      page.text(page::kStyle);
+    } else if (mark == "FACTS") {
+      page.facts(bank_name, base_name, bank, data_size);
+    } else if (mark == "BYTES") {
+      page.bytes();
+    } else if (mark == "CORE") {
+      page.text(page::kCore);
+    } else if (mark == "UI") {
+      page.text(page::kInterface);
+    } else {
+      // No mark: the first '@' is text, and the second may open one.
+      page.text(rest.substr(open, close - open));
+      rest.remove_prefix(close);
+      continue;
+    }
+    rest.remove_prefix(close + 1);
+  }
   page.text(rest);
   writer.finish();
   out.commit();

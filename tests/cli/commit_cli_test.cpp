@@ -199,16 +199,7 @@ TEST(Commit, SignalIgnoredAtStartStaysIgnored) {
 TEST(Commit, HeldConsoleOutputGoesOutInFewWrites) {
   if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0) GTEST_SKIP() << "no strace here";
   Sandbox box;
-  std::string list = "#MANY\n";
-  for (int k = 0; k < 100; ++k) {
-    // (Built in steps: GCC 12 warns falsely on "S" + std::to_string(k).)
-    std::string name = std::to_string(k);
-    name.insert(name.begin(), 'S');
-    name += ".PC8";
-    box.write(name, tone_bytes(50, k));
-    list += "#" + name + "\n";
-  }
-  box.write("MANY.LFI", list);
+  write_numbered_samples(box, "MANY", 100, [](int) -> std::size_t { return 50; });
   const auto r = box.run_shell("strace -e trace=write -o trace.txt \"$KORVEX\" L MANY >/dev/null; "
                                "grep -c '^write(1,' trace.txt");
   EXPECT_LE(std::stoi(r.out), 4) << r.out;

@@ -165,15 +165,7 @@ TEST(Faults, FifoIsRefusedWithoutWaiting) {
 // the same console.
 TEST(Faults, AFullBankLinksUnderALowDescriptorLimit) {
   Sandbox box;
-  std::string list = "#FULL\n";
-  for (int i = 0; i < 128; ++i) {
-    std::string name = std::to_string(i);
-    name.insert(name.begin(), 'S');
-    name += ".PC8";
-    box.write(name, tone_bytes(40 + i, i));
-    list += "#" + name + "\n";
-  }
-  box.write("FULL.LFI", list);
+  write_numbered_samples(box, "FULL", 128, [](int k) -> std::size_t { return 40 + static_cast<std::size_t>(k); });
   const auto unlimited = box.run({"L", "FULL"});
   ASSERT_EQ(unlimited.status, 0) << unlimited.out;
   const std::string bank = box.read("FULL.PZI");

@@ -1,6 +1,5 @@
 // Command L: banks from .LFI and .LZI lists, byte for byte.
 #include <algorithm>
-#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -404,10 +403,7 @@ TEST(Link, JapaneseSampleNames) {
 
 TEST(Link, BundledExamplesGiveTheBundledBank) {
   Sandbox box;
-  for (const auto& entry : std::filesystem::directory_iterator(KORVEX_SOURCE_DIR "/examples")) {
-    std::ifstream in(entry.path(), std::ios::binary);
-    box.write(entry.path().filename().string(), std::string(std::istreambuf_iterator<char>(in), {}));
-  }
+  copy_examples(box);
   const std::string bundled = box.read("DEMO.PZI");
   EXPECT_EQ(box.run({"L", "DEMO"}, {}, {"DEMO.PZI"}).status, 0);
   EXPECT_EQ(box.read("DEMO.PZI"), bundled);
@@ -429,10 +425,7 @@ TEST(Link, RemarkThatNamesASampleFile) {
 // the same files, and plain ASCII on the console.
 TEST(Link, TheCycleInEnglish) {
   Sandbox box;
-  for (const auto& entry : std::filesystem::directory_iterator(KORVEX_SOURCE_DIR "/examples")) {
-    std::ifstream in(entry.path(), std::ios::binary);
-    box.write(entry.path().filename().string(), std::string(std::istreambuf_iterator<char>(in), {}));
-  }
+  copy_examples(box);
   const std::string bundled = box.read("DEMO.PZI");
   const Env english = english_environment();
   const auto linked = box.run({"LA", "DEMO"}, english, {"DEMO.PZI"});

@@ -1,5 +1,7 @@
 #include "support/sandbox.h"
 
+#include "support/fixtures.h"
+
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -82,6 +84,25 @@ void Sandbox::expect_unchanged(const std::map<std::string, std::string>& before,
       ADD_FAILURE() << "input file " << name << " changed";
     }
   }
+}
+
+void copy_examples(const Sandbox& box) {
+  for (const auto& entry : fs::directory_iterator(KORVEX_SOURCE_DIR "/examples")) {
+    box.write(entry.path().filename().string(), slurp(entry.path()));
+  }
+}
+
+void write_numbered_samples(const Sandbox& box, const std::string& bank, int count, std::size_t (*size_of)(int)) {
+  std::string list = "#" + bank + "\n";
+  for (int k = 0; k < count; ++k) {
+    // (Built in steps: GCC 12 warns falsely on "S" + std::to_string(k).)
+    std::string name = std::to_string(k);
+    name.insert(name.begin(), 'S');
+    name += ".PC8";
+    box.write(name, tone_bytes(size_of(k), k));
+    list += "#" + name + "\n";
+  }
+  box.write(bank + ".LFI", list);
 }
 
 std::string sjis(std::string_view utf8) { return to_code_page_932(utf8); }

@@ -117,6 +117,13 @@ std::string warning_line(const std::string& message);
 std::string looked_for(const std::vector<std::string>& names, const std::string& unset_variable = "");
 inline const std::string kDone = "終了しました。\n";
 
+// Copies the bundled example files (examples/) into the sandbox.
+void copy_examples(const Sandbox& box);
+
+// Writes raw samples S0.PC8, S1.PC8 ... (sample k holds tone_bytes(size_of(k),
+// k)) and the list BANK.LFI that links them in order.
+void write_numbered_samples(const Sandbox& box, const std::string& bank, int count, std::size_t (*size_of)(int));
+
 // Checks stdout against the UTF-8 text in Shift-JIS, stderr empty, and the
 // status; a mismatch is shown readably.
 void expect_console(const RunResult& result, std::string_view utf8_expected, int status);
