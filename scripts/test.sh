@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 # sox, lame, flac, oggenc and opusenc write the audio files of the encoder
 # tests; Chromium opens the bank page, driven by a python3 script; strace
 # counts the writes of held console output.
-scripts/deps.sh sox lame flac vorbis-tools opus-tools chromium python3 strace nodejs
+scripts/deps.sh sox lame flac vorbis-tools opus-tools ffmpeg acl chromium python3 strace nodejs
 
 mode=${1:-normal}
 jobs=$(nproc 2>/dev/null || echo 2)

@@ -36,6 +36,8 @@ std::uint32_t get_be32(std::span<const std::uint8_t> b) {
   return (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (std::uint32_t{b[2]} << 8) | b[3];
 }
 
+std::uint16_t get_be16(std::span<const std::uint8_t> b) { return static_cast<std::uint16_t>(b[0] << 8 | b[1]); }
+
 std::uint64_t get_be64(std::span<const std::uint8_t> b) {
   return (std::uint64_t{get_be32(b)} << 32) | get_be32(b.subspan(4));
 }
@@ -172,6 +174,134 @@ bool ogg_is_cut(File& file, std::uint64_t length) {
     at += 27 + segments + body;
   }
   return at != length || !last_ends_stream;
+}
+
+// VOC: behind the header (its size at 20), blocks of a type byte and a
+// 24-bit size, up to a terminator (type 0, the file's last byte) or the
+// end of the file; a block that runs past the end was cut. sox writes the
+// size of a 16-bit sound block (type 9) 8 bytes short of its 12 bytes of
+// parameters and its data: that form is whole when it ends the file with
+// its terminator.
+bool voc_is_cut(File& file, std::uint64_t length) {
+  std::array<std::uint8_t, 2> header_size{};
+  if (!read_at(file, 20, header_size)) return true;
+  std::uint64_t at = get_le16(header_size);
+  for (int k = 0; k < kMaxChunks && at < length; ++k) {
+    std::array<std::uint8_t, 4> block{};
+    if (!read_at(file, at, std::span(block).first(1))) return true;
+    if (block[0] == 0) return at + 1 != length;
+    if (!read_at(file, at, block)) return true;
+    const std::uint64_t size = block[1] | std::uint64_t{block[2]} << 8 | std::uint64_t{block[3]} << 16;
+    if (block[0] == 9 && size <= length - at && length - at - size == 4 + 8 + 1) return false;
+    if (size > length - at - 4) return true;
+    at += 4 + size;
+  }
+  return at > length;
+}
+
+// NIST SPHERE: a text header of the size its second line gives, whose
+// sample_count, channel_count and sample_n_bytes fields say how many data
+// bytes follow it.
+bool nist_is_cut(File& file, std::uint64_t length) {
+  std::array<std::uint8_t, 1024> text{};
+  const auto got = std::min<std::uint64_t>(text.size(), length);
+  if (!read_at(file, 0, std::span(text).first(static_cast<std::size_t>(got)))) return true;
+  const std::string_view header(reinterpret_cast<const char*>(text.data()), static_cast<std::size_t>(got));
+  // The integer field `name` ("name -i 123"), or nullopt.
+  const auto field = [&](std::string_view name) -> std::optional<std::uint64_t> {
+    for (std::size_t at = header.find(name); at != std::string_view::npos; at = header.find(name, at + 1)) {
+      if (at != 0 && header[at - 1] != '\n' && header[at - 1] != '\r') continue;
+      std::size_t k = at + name.size();
+      if (header.substr(k, 4) != " -i ") continue;
+      k += 4;
+      std::uint64_t value = 0;
+      bool digits = false;
+      while (k < header.size() && header[k] >= '0' && header[k] <= '9' && value < (1ULL << 40)) {
+        value = value * 10 + static_cast<std::uint64_t>(header[k++] - '0');
+        digits = true;
+      }
+      if (digits) return value;
+    }
+    return std::nullopt;
+  };
+  std::uint64_t header_bytes = 0;
+  for (std::size_t k = 8; k < header.size() && header[k] != '\n'; ++k) {
+    if (header[k] >= '0' && header[k] <= '9') header_bytes = header_bytes * 10 + static_cast<std::uint64_t>(header[k] - '0');
+    if (header_bytes > length) return true;
+  }
+  const auto samples = field("sample_count");
+  if (!samples) return header_bytes > length;
+  const std::uint64_t data = *samples * field("channel_count").value_or(1) * field("sample_n_bytes").value_or(1);
+  return header_bytes > length || data > length - header_bytes;
+}
+
+// AVR: a header of 128 bytes; its frame count (at 26) counts the values
+// of one channel, of 8 or 16 bits (the width at 14; stereo when the word
+// at 12 is not 0).
+bool avr_is_cut(File& file, std::uint64_t length) {
+  constexpr std::uint64_t kHeader = 128;
+  std::array<std::uint8_t, 30> header{};
+  if (!read_at(file, 0, header)) return true;
+  const std::uint64_t channels = get_be16(std::span(header).subspan(12)) == 0 ? 1 : 2;
+  const std::uint64_t bytes = (get_be16(std::span(header).subspan(14)) + 7) / 8;
+  const std::uint64_t frames = get_be32(std::span(header).subspan(26));
+  return length < kHeader || frames * channels * bytes > length - kHeader;
+}
+
+// MATLAB 5: a header of 128 bytes ("IM" at 126: little-endian), then
+// matrices of elements of an 8-byte tag (type and size) each; a small
+// element keeps its size in the type's upper half and its data in the tag.
+// A matrix's own size may count a few bytes more than its elements (sox
+// writes it so); the elements' sizes are exact, the last one the samples.
+bool mat5_is_cut(File& file, std::uint64_t length) {
+  std::array<std::uint8_t, 2> endian{};
+  if (!read_at(file, 126, endian)) return true;
+  const bool little = endian[0] == 'I';
+  // The element at `at`: its type, and the bytes from it to the next.
+  const auto element = [&](std::uint64_t at, std::uint64_t& step) -> std::optional<std::uint32_t> {
+    std::array<std::uint8_t, 8> tag{};
+    if (!read_at(file, at, tag)) return std::nullopt;
+    const std::uint32_t type = little ? get_le32(tag) : get_be32(tag);
+    const std::uint64_t size = little ? get_le32(std::span(tag).subspan(4)) : get_be32(std::span(tag).subspan(4));
+    if ((type >> 16) != 0) {
+      step = 8;
+    } else {
+      if (size > length - at - 8) return std::nullopt;
+      step = 8 + ((size + 7) & ~std::uint64_t{7});
+    }
+    return type;
+  };
+  constexpr std::uint32_t kMatrix = 14;
+  std::uint64_t at = 128;
+  if (at >= length) return true;
+  for (int k = 0; k < kMaxChunks && at < length; ++k) {
+    std::array<std::uint8_t, 8> tag{};
+    if (!read_at(file, at, tag)) return true;
+    const std::uint32_t type = little ? get_le32(tag) : get_be32(tag);
+    const std::uint64_t size = little ? get_le32(std::span(tag).subspan(4)) : get_be32(std::span(tag).subspan(4));
+    if (type != kMatrix) {
+      std::uint64_t step = 0;
+      if (!element(at, step)) return true;
+      at += step;
+      continue;
+    }
+    const std::uint64_t end = at + 8 + size;
+    at += 8;
+    while (at < end && at < length) {
+      std::uint64_t step = 0;
+      if (!element(at, step)) return true;
+      at += step;
+    }
+  }
+  return false;
+}
+
+// Psion WVE: its data size at 18, behind four markers and a version; the
+// data follow a header of 32 bytes.
+bool wve_is_cut(File& file, std::uint64_t length) {
+  std::array<std::uint8_t, 4> size{};
+  if (!read_at(file, 18, size)) return true;
+  return length < 32 || get_be32(size) > length - 32;
 }
 
 // One MPEG audio frame header: its frame's length in bytes, or 0 when the
@@ -405,17 +535,21 @@ bool container_is_cut(File& file, AudioContainer container, std::uint64_t length
     case AudioContainer::Caf: return caf_is_cut(file, length);
     case AudioContainer::Au: return au_is_cut(file, length);
     case AudioContainer::Ogg: return ogg_is_cut(file, length);
+    case AudioContainer::Voc: return voc_is_cut(file, length);
+    case AudioContainer::Svx: return riff_is_cut(file, length, true, "BODY");
+    case AudioContainer::Nist: return nist_is_cut(file, length);
+    case AudioContainer::Avr: return avr_is_cut(file, length);
+    case AudioContainer::Mat5: return mat5_is_cut(file, length);
+    case AudioContainer::Wve: return wve_is_cut(file, length);
     // FLAC states its frame count and is checked against what decodes.
     case AudioContainer::Flac:
     case AudioContainer::Mp3:
     case AudioContainer::Mp4: return false;
-    // The other formats' decoders state their frame count, checked against
-    // what decodes.
+    // IRCAM, PAF and PVF store no length: their data run to the end of
+    // the file.
     default: return false;
   }
 }
-
-bool container_declares_frames(AudioContainer container) { return container != AudioContainer::Mp3; }
 
 std::optional<std::uint64_t> stated_frame_count(File& file, AudioContainer container, std::uint64_t length) {
   if (container != AudioContainer::Riff) return std::nullopt;

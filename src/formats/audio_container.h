@@ -68,10 +68,6 @@ std::optional<std::uint64_t> mpeg_audio_stream_start(File& file, std::uint64_t l
 // without its last page. Looks at the container's own fields only.
 bool container_is_cut(File& file, AudioContainer container, std::uint64_t length);
 
-// Whether the container states its frame count, so that decoding fewer
-// frames means the data were cut. An MP3's length is what decodes.
-bool container_declares_frames(AudioContainer container);
-
 // The frame count of a compressed WAV file (ADPCM, say: any format but PCM
 // and IEEE float, plain or extensible) as its fact chunk states it; its
 // decoder may give a few frames of padding beyond it. nullopt for any other

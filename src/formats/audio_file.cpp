@@ -52,6 +52,12 @@ struct Io {
   // Where the stream begins: an MP3 behind a run of zero bytes is shown
   // from its first frame on.
   std::uint64_t start = 0;
+  // An MPEG decoder that can find the end of the file estimates the
+  // stream's length from the first frame's bitrate, and stops there: a
+  // variable bitrate without a frame count in a tag then links cut short.
+  // Not told where the end is, it decodes every frame (a frame count in
+  // an Info or Xing tag still gives the exact length).
+  bool hide_end = false;
 };
 
 sf_count_t io_length(void* user) {
@@ -70,7 +76,10 @@ sf_count_t io_seek(sf_count_t offset, int whence, void* user) {
   auto* io = static_cast<Io*>(user);
   sf_count_t base = 0;
   if (whence == SEEK_CUR) base = io_tell(user);
-  if (whence == SEEK_END) base = io_length(user);
+  if (whence == SEEK_END) {
+    if (io->hide_end) return -1;
+    base = io_length(user);
+  }
   if (base < 0 || base + offset < 0) return -1;
   return io->file->seek(io->start + static_cast<std::uint64_t>(base + offset)) ? base + offset : -1;
 }
@@ -171,6 +180,7 @@ class AudioDecoder {
     const AudioContainer container = stream.container;
     io_.file = &sample.file;
     io_.start = stream.start;
+    io_.hide_end = container == AudioContainer::Mp3;
     io_.bw64 = sample.head.size() >= 4 && std::equal(sample.head.begin(), sample.head.begin() + 4, "BW64");
     if (container == AudioContainer::Mp4 || container_is_cut(sample.file, container, sample.length)) broken();
     frame_limit_ = stated_frame_count(sample.file, container, sample.length);
@@ -274,9 +284,13 @@ class AudioDecoder {
     if (resampler_) resampler_->finish(store);
     if (io_.failed) fatal_error(ERR_READ, Detail::file(sample_.name));
     if (sf_->error(sndfile_.get()) != SF_ERR_NO_ERROR) broken();
+    // A file without a frame is no tone, as an empty raw sample is none.
+    if (total == 0) fatal_error(ERR_READ, Detail::file(sample_.name));
     std::uint64_t declared = static_cast<std::uint64_t>(std::max<sf_count_t>(info_.frames, 0));
     if (frame_limit_) declared = std::min(declared, *frame_limit_);
-    const bool short_data = container_declares_frames(container_) && info_.frames != SF_COUNT_MAX && total < declared;
+    // A decoder that knows no length says SF_COUNT_MAX: an MP3 without a
+    // frame count in its tag, a WAV written to a pipe.
+    const bool short_data = info_.frames != SF_COUNT_MAX && total < declared;
     if (short_data) broken();
     return static_cast<std::uint32_t>(stored);
   }

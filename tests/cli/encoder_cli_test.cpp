@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -354,6 +355,116 @@ TEST(Encoders, MpegAudioWhereTheFileSaysSo) {
   const std::string bare = box.read("OUT.PZI");
   linked(box, "ZEROS.mp3");
   EXPECT_EQ(box.read("OUT.PZI"), bare);
+}
+
+// An MPEG stream without a frame count in a tag (lame -t, ffmpeg to a
+// pipe) is as long as its frames, at any bitrate: a variable one gives no
+// length to estimate from the first frame. ffmpeg's decoder is the oracle.
+TEST(Encoders, MpegWithoutAFrameCountIsAsLongAsItsFrames) {
+  for (const std::string tool : {"sox", "lame", "ffmpeg"}) {
+    if (!have(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  Sandbox box;
+  std::string script = "sox -n -r 44100 -b 16 S.WAV synth 0.5 sine 440 sine 660 gain -3";
+  std::vector<std::string> files;
+  for (const std::string rate : {"8", "22.05", "44.1"}) {
+    for (const std::string mode : {"m", "j"}) {
+      const std::string name = "V" + rate + mode + ".MP3";
+      script += " && lame --quiet -t -V 4 -m " + mode + " --resample " + rate + " S.WAV " + name;
+      files.push_back(name);
+    }
+  }
+  for (const std::string channels : {"1", "2"}) {
+    const std::string name = "PIPE" + channels + ".MP3";
+    script += " && ffmpeg -v quiet -i S.WAV -ac " + channels + " -c:a libmp3lame -q:a 4 -f mp3 - > " + name;
+    files.push_back(name);
+  }
+  ASSERT_EQ(box.run_shell(script).status, 0);
+  for (const auto& file : files) {
+    ASSERT_EQ(box.run_shell("ffmpeg -v quiet -i " + file + " -ac 1 -f u8 " + file + ".u8").status, 0);
+    const auto frames = box.read(file + ".u8").size();
+    const auto tone = linked(box, file);
+    ASSERT_TRUE(tone) << file;
+    EXPECT_EQ(tone->size, frames) << file;
+  }
+}
+
+// A file shorter than its header says is refused, for every format whose
+// header says it; IRCAM, PAF and PVF say nothing, and what is there links.
+// A file of no frames is no tone.
+TEST(Encoders, CutFilesAreRefused) {
+  for (const std::string tool : {"sox", "lame"}) {
+    if (!have(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  Sandbox box;
+  ASSERT_EQ(box.run_shell("sox -n -r 8000 -b 16 -c 1 A16.WAV synth 0.25 sine 440 && sox A16.WAV -b 8 A8.WAV && "
+                          "lame --quiet A16.WAV INFO.MP3")
+                .status,
+            0);
+  struct Case {
+    std::string type;
+    int bits;
+    bool declares = true;
+  };
+  const std::string cut = "オーディオファイルが正しく読み込めません。";
+  for (const auto& c : std::vector<Case>{{"wav", 16},  {"aiff", 16}, {"aifc", 16}, {"au", 16},     {"caf", 16},
+                                          {"w64", 16},  {"flac", 16}, {"voc", 8},   {"voc", 16},    {"8svx", 8},
+                                          {"nist", 8},  {"nist", 16}, {"avr", 8},   {"avr", 16},    {"mat5", 16},
+                                          {"wve", 8},   {"ogg", 16},  {"sf", 16, false}, {"paf", 16, false},
+                                          {"pvf", 16, false}}) {
+    for (const std::string channels : {"1", "2"}) {
+      std::string whole = "W";
+      whole += std::to_string(c.bits);
+      whole += channels;
+      whole += ".";
+      whole += c.type;
+      ASSERT_EQ(box.run_shell("sox A" + std::to_string(c.type == "wve" ? 16 : c.bits) + ".WAV -c " + channels +
+                              " -b " + std::to_string(c.bits) + " -t " + c.type + " " + whole)
+                    .status,
+                0)
+          << whole;
+      const auto full = linked(box, whole);
+      ASSERT_TRUE(full) << whole;
+      EXPECT_EQ(full->size, 2000u) << whole;
+      const std::string bytes = box.read(whole);
+      for (const std::size_t less : {1, 2, 100}) {
+        const std::string name = "CUT" + std::to_string(less) + "." + c.type;
+        box.write(name, bytes.substr(0, bytes.size() - less));
+        box.write("S.LFI", "#OUT\n#" + name + "\n");
+        std::filesystem::remove(box.path() / "OUT.PZI");
+        const auto r = box.run({"L", "S"}, {}, {"OUT.PZI"});
+        if (c.declares) {
+          EXPECT_EQ(r.status, 1) << whole << " less " << less;
+          EXPECT_NE(r.out.find(sjis(error_line(cut, name))), std::string::npos) << whole << " less " << less;
+          EXPECT_FALSE(box.exists("OUT.PZI"));
+        } else {
+          EXPECT_EQ(r.status, 0) << whole << " less " << less;
+        }
+      }
+    }
+  }
+  // An Info tag's frame count is kept to as well.
+  const std::string info = box.read("INFO.MP3");
+  box.write("CUTINFO.MP3", info.substr(0, info.size() - 200));
+  EXPECT_FALSE(linked(box, "CUTINFO.MP3"));
+  // A header-only NIST file and a WAV whose data chunk is empty hold no
+  // frame: "cannot read the file", as of an empty raw sample.
+  const std::string nist = box.read("W161.nist");
+  const std::string no_frames = "ファイルが読み込めません。";
+  std::string empty_nist = nist.substr(0, 1024);
+  empty_nist.replace(empty_nist.find("sample_count -i 2000"), 20, "sample_count -i 0   ");
+  for (const auto& [name, bytes] : std::vector<std::pair<std::string, std::string>>{
+           {"HEAD.NIST", nist.substr(0, 1024)},
+           {"ZERO.NIST", empty_nist},
+           {"EMPTY.WAV", make_audio16({SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 8000}, {})}}) {
+    box.write(name, bytes);
+    box.write("S.LFI", "#OUT\n#" + name + "\n");
+    std::filesystem::remove(box.path() / "OUT.PZI");
+    const auto r = box.run({"L", "S"});
+    EXPECT_EQ(r.status, 1) << name;
+    EXPECT_NE(r.out.find(sjis(error_line(name == "HEAD.NIST" ? cut : no_frames, name))), std::string::npos) << name;
+    EXPECT_FALSE(box.exists("OUT.PZI"));
+  }
 }
 
 // The sample formats of the DOS and Amiga era, as sox writes them: each
