@@ -21,10 +21,12 @@ class OutputFile {
   // nullopt when the target names something other than a plain file (a
   // directory, a FIFO, a device) or no temporary can be made beside it. A
   // symlink as the target is replaced by the new file; what it points to is
-  // never written. An existing target's owner, group and permission bits
-  // are kept; where the process may not give the new file the older one's
-  // owner (or group), it drops set-user-ID (or set-group-ID and the group
-  // bits), so that no run makes a privileged file for someone else.
+  // never written. An existing target's owner, group, permission bits and
+  // access ACL are kept, but never set-user-ID or set-group-ID: an output
+  // is data, and those bits on it could only make a privileged file of
+  // bytes someone else chose (a hard link to a root program in a folder a
+  // user may write). Where the process may not give the new file the older
+  // one's group, the group bits are those a new file gets.
   static std::optional<OutputFile> create(std::string_view path, DirectoryCache* cache = nullptr);
 
   OutputFile(OutputFile&& other) noexcept;
@@ -68,6 +70,9 @@ class OutputFile {
     unsigned group = 0;
   };
   std::optional<Owner> owner_;
+  // The older file's access ACL as the system stores it (POSIX), empty
+  // when it has none.
+  std::string access_acl_;
 };
 
 // Makes SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, SIGXCPU, SIGUSR1,

@@ -18,7 +18,8 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
       replaced_(other.replaced_),
       cache_(other.cache_),
       mode_(other.mode_),
-      owner_(other.owner_) {}
+      owner_(other.owner_),
+      access_acl_(std::move(other.access_acl_)) {}
 
 OutputFile::~OutputFile() { discard(); }
 

@@ -5,13 +5,17 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <utility>
 
 namespace korvex {
@@ -22,6 +26,44 @@ extern "C" void remove_in_flight_and_die(int signal_number) {
   // The handler was reset to the default: the signal ends the run as it
   // would have, once the handler returns.
   ::raise(signal_number);
+}
+
+// The extended attribute that holds a file's access ACL on Linux; other
+// systems keep none under this name, and the file keeps its mode alone.
+constexpr const char* kAccessAcl = "system.posix_acl_access";
+
+// The access ACL of the file at `path` when it is still the file `seen`
+// (the name is not followed: a symlink has none), empty otherwise.
+std::string access_acl_of(const std::string& path, const struct stat& seen) {
+  std::string acl(256, '\0');
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const ssize_t got = ::lgetxattr(path.c_str(), kAccessAcl, acl.data(), acl.size());
+    if (got >= 0) {
+      acl.resize(static_cast<std::size_t>(got));
+      struct stat now {};
+      if (::lstat(path.c_str(), &now) != 0 || now.st_dev != seen.st_dev || now.st_ino != seen.st_ino) return {};
+      return acl;
+    }
+    if (errno != ERANGE) return {};
+    acl.resize(acl.size() * 8);
+  }
+  return {};
+}
+
+// The permissions of the owning group's entry of an ACL as the system
+// stores it (a version word, then entries of a tag, permissions and an
+// id), as group bits of a mode; nullopt when there is none. The mode's own
+// group bits are the ACL's mask, which may grant more.
+std::optional<mode_t> acl_group_bits(const std::string& acl) {
+  constexpr std::uint16_t kGroupObject = 0x04;
+  constexpr std::size_t kHeader = 4, kEntry = 8;
+  for (std::size_t at = kHeader; at + kEntry <= acl.size(); at += kEntry) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned>(static_cast<unsigned char>(acl[at + k])); };
+    const unsigned tag = byte(0) | byte(1) << 8;
+    const unsigned permissions = byte(2) | byte(3) << 8;
+    if (tag == kGroupObject) return static_cast<mode_t>((permissions & 7) << 3);
+  }
+  return std::nullopt;
 }
 
 mode_t process_umask() {
@@ -60,12 +102,13 @@ std::optional<OutputFile> OutputFile::create(std::string_view path, DirectoryCac
     OutputFile out(std::move(*file), temporary, target, slot);
     out.cache_ = cache;
     if (exists) out.replaced_ = FileId{static_cast<std::uint64_t>(existing.st_dev), static_cast<std::uint64_t>(existing.st_ino)};
-    // The new file gets the older one's owner and permission bits, set once
-    // the data are written: a write clears the set-user-ID and set-group-ID
-    // bits.
+    // The new file gets the older one's owner, permission bits and ACL,
+    // set once the data are written; never set-user-ID or set-group-ID.
     if (exists && S_ISREG(existing.st_mode)) {
-      if ((existing.st_mode & 07777) != (0666 & ~process_umask())) out.mode_ = existing.st_mode & 07777;
+      const mode_t mode = existing.st_mode & 07777 & ~(S_ISUID | S_ISGID);
+      if (mode != (0666 & ~process_umask())) out.mode_ = mode;
       out.owner_ = Owner{static_cast<unsigned>(existing.st_uid), static_cast<unsigned>(existing.st_gid)};
+      out.access_acl_ = access_acl_of(target, existing);
     }
     return out;
   }
@@ -83,38 +126,54 @@ namespace {
 
 // Gives the new file the older one's owner and group where the process
 // may, and returns the permission bits it may then safely take: without the
-// older owner no set-user-ID, without the older group no set-group-ID and
-// only the group bits a new file gets.
-mode_t take_owner(int fd, uid_t user, gid_t group, mode_t mode) {
+// older group only the group bits a new file gets. `group_kept` says
+// whether the new file has the older group.
+mode_t take_owner(int fd, uid_t user, gid_t group, mode_t mode, bool& group_kept) {
   struct stat now {};
-  if (::fstat(fd, &now) != 0) return mode & ~(S_ISUID | S_ISGID);
-  bool same_user = now.st_uid == user;
-  bool same_group = now.st_gid == group;
+  bool same_user = false, same_group = false;
+  if (::fstat(fd, &now) == 0) {
+    same_user = now.st_uid == user;
+    same_group = now.st_gid == group;
+  }
   if (!same_user || !same_group) {
     if (::fchown(fd, user, group) == 0) {
-      same_user = same_group = true;
+      same_group = true;
     } else if (!same_group && ::fchown(fd, static_cast<uid_t>(-1), group) == 0) {
       same_group = true;
     }
   }
-  if (!same_user) mode &= ~S_ISUID;
-  if (!same_group) mode = (mode & ~(S_ISGID | S_IRWXG)) | (0666 & ~process_umask() & S_IRWXG);
+  group_kept = same_group;
+  if (!same_group) mode = (mode & ~S_IRWXG) | (0666 & ~process_umask() & S_IRWXG);
   return mode;
 }
 
 }  // namespace
 
 bool OutputFile::commit(std::optional<File>* keep) {
-  if (owner_) {
-    const mode_t wanted = mode_ ? static_cast<mode_t>(*mode_) : (0666 & ~process_umask());
-    const mode_t safe = take_owner(file_.fd(), owner_->user, owner_->group, wanted);
-    if (safe != (0666 & ~process_umask())) mode_ = safe;
-    else mode_.reset();
+  const mode_t fresh = 0666 & ~process_umask();
+  mode_t wanted = mode_ ? static_cast<mode_t>(*mode_) : fresh;
+  bool group_kept = true;
+  if (owner_) wanted = take_owner(file_.fd(), owner_->user, owner_->group, wanted, group_kept);
+  // The ACL's entries name the older group's rights: under another group
+  // they would grant them to it.
+  if (!group_kept) access_acl_.clear();
+  // Where the ACL cannot be set (a file system without them), the owning
+  // group's entry gives the group bits: the mode's are the ACL's mask, which
+  // grants what its named entries have.
+  if (const auto group_bits = access_acl_.empty() ? std::nullopt : acl_group_bits(access_acl_)) {
+    wanted = (wanted & ~S_IRWXG) | *group_bits;
+  }
+  if (wanted != fresh) {
+    mode_ = wanted;
+  } else {
+    mode_.reset();
   }
   if (mode_ && ::fchmod(file_.fd(), *mode_) != 0) {
     discard();
     return false;
   }
+  // Setting the ACL makes the mode's group bits its mask again.
+  if (!access_acl_.empty()) (void)::fsetxattr(file_.fd(), kAccessAcl, access_acl_.data(), access_acl_.size(), 0);
   // A second descriptor keeps the file, and so its inode number, alive
   // after the close: no file another run puts there later can share it.
   std::optional<File> held;

@@ -105,29 +105,10 @@ TEST(Commit, EveryEndingRemovesItsTemporary) {
   EXPECT_EQ(partial_files(box), std::set<std::string>{});
 }
 
-TEST(Commit, SetUserIdBitSurvivesForItsOwner) {
-  if (::geteuid() != 0) GTEST_SKIP() << "running korvex as another user needs root";
-  if (::system("command -v setpriv >/dev/null 2>&1") != 0) GTEST_SKIP() << "no setpriv";
-  Sandbox box;
-  box.write("A.PC8", tone_bytes(100, 1));
-  box.write("S.LFI", "#OUT\n#A.PC8\n");
-  box.write("OUT.PZI", pzi_bank({}));
-  const auto out = box.path() / "OUT.PZI";
-  ASSERT_EQ(::chmod(box.path().c_str(), 0777), 0);
-  ASSERT_EQ(::chown(out.c_str(), 65534, 65534), 0);
-  ASSERT_EQ(::chmod(out.c_str(), 06755), 0);
-  const auto r = box.run_shell("setpriv --reuid=65534 --regid=65534 --clear-groups \"$KORVEX\" L S >/dev/null; echo $?",
-                               {}, {"OUT.PZI"});
-  EXPECT_EQ(r.out, "0\n");
-  struct stat st {};
-  ASSERT_EQ(::stat(out.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 06755u);
-  EXPECT_EQ(box.read("OUT.PZI"), pzi_bank({{0, {0, 100, NL, NL, 16540}}}, flipped(tone_bytes(100, 1))));
-}
-
-// A replaced file's owner stays its owner; where the run may not give the
-// new file that owner (or group), the set-user-ID (or set-group-ID) bit is
-// dropped, so no run makes a privileged file that someone else chose.
+// A replaced file's owner and group stay its own where the run may give
+// them (the group alone where only that may be given), its permission bits
+// with them, never set-user-ID or set-group-ID; without the older group the
+// group bits are those of a new file.
 TEST(Commit, ReplacedFileKeepsItsOwnerOrLosesItsPrivilege) {
   if (::geteuid() != 0) GTEST_SKIP() << "running korvex as another user needs root";
   if (::system("command -v setpriv >/dev/null 2>&1") != 0) GTEST_SKIP() << "no setpriv";
@@ -136,17 +117,23 @@ TEST(Commit, ReplacedFileKeepsItsOwnerOrLosesItsPrivilege) {
     uid_t old_user;
     gid_t old_group;
     mode_t old_mode;
-    bool as_nobody;
+    const char* as;  // setpriv's options, or "" for root
     uid_t new_user;
     gid_t new_group;
     mode_t new_mode;
   };
+  // An output is data: it never carries set-user-ID or set-group-ID.
+  const char* nobody = "--reuid=65534 --regid=65534 --clear-groups";
+  const char* member_of_users = "--reuid=65534 --regid=65534 --groups=100";
   const Case cases[] = {
-      {"root over nobody's 4755", 65534, 65534, 04755, false, 65534, 65534, 04755},
-      {"root over nobody's 0666", 65534, 65534, 0666, false, 65534, 65534, 0666},
-      {"root over nobody:root 2750", 65534, 0, 02750, false, 65534, 0, 02750},
-      {"nobody over nobody:root 2750", 65534, 0, 02750, true, 65534, 65534, 0740},
-      {"nobody over root's 4755", 0, 0, 04755, true, 65534, 65534, 0745},
+      {"root over nobody's 4755", 65534, 65534, 04755, "", 65534, 65534, 0755},
+      {"root over nobody's 0666", 65534, 65534, 0666, "", 65534, 65534, 0666},
+      {"root over nobody:root 2750", 65534, 0, 02750, "", 65534, 0, 0750},
+      {"nobody over nobody:root 2750", 65534, 0, 02750, nobody, 65534, 65534, 0740},
+      {"nobody over root's 4755", 0, 0, 04755, nobody, 65534, 65534, 0745},
+      {"nobody over root's 0644", 0, 0, 0644, nobody, 65534, 65534, 0644},
+      {"nobody over nobody's 6755", 65534, 65534, 06755, nobody, 65534, 65534, 0755},
+      {"a member of users over root:users 0664", 0, 100, 0664, member_of_users, 65534, 100, 0664},
   };
   for (const Case& c : cases) {
     Sandbox box;
@@ -156,7 +143,7 @@ TEST(Commit, ReplacedFileKeepsItsOwnerOrLosesItsPrivilege) {
     ASSERT_EQ(::chmod(box.path().c_str(), 0777), 0);
     ASSERT_EQ(::chown(out.c_str(), c.old_user, c.old_group), 0);
     ASSERT_EQ(::chmod(out.c_str(), c.old_mode), 0);
-    const std::string as = c.as_nobody ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    const std::string as = *c.as != 0 ? std::string("setpriv ") + c.as + " " : "";
     const auto r = box.run_shell("umask 022; " + as + "\"$KORVEX\" U EVIL >/dev/null; echo $?", {}, {"TEMP_000.PC8"});
     EXPECT_EQ(r.out, "0\n") << c.what;
     struct stat st {};
@@ -166,6 +153,41 @@ TEST(Commit, ReplacedFileKeepsItsOwnerOrLosesItsPrivilege) {
     EXPECT_EQ(st.st_mode & 07777, c.new_mode) << c.what << std::oct << " mode " << (st.st_mode & 07777);
     EXPECT_EQ(box.read("TEMP_000.PC8"), flipped(tone_bytes(100, 1))) << c.what;
   }
+}
+
+// Root in a folder a user may write: a hard link or a symlink to a root
+// program under an output's name gives a plain data file, never a
+// set-user-ID one, and the program stays as it was. A file's ACL is kept.
+TEST(Commit, NoOutputIsAPrivilegedFileAndAnAclIsKept) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a root program of the test's own needs root";
+  if (::system("command -v setfacl getfacl >/dev/null 2>&1") != 0) GTEST_SKIP() << "no setfacl";
+  Sandbox box;
+  box.mkdir("shared");
+  box.write("PROGRAM", "#!/bin/sh\nid\n");
+  const auto program = box.path() / "PROGRAM";
+  ASSERT_EQ(::chmod(program.c_str(), 04755), 0);
+  box.write("shared/EVIL.PZI", pzi_bank({{0, {0, 100, NL, NL, 16540}}, {1, {100, 50, NL, NL, 16540}},
+                                         {2, {150, 30, NL, NL, 16540}}},
+                                        tone_bytes(180, 1)));
+  ASSERT_EQ(::chmod((box.path() / "shared").c_str(), 0777), 0);
+  const auto r = box.run_shell(
+      "umask 022; cd shared && ln ../PROGRAM TEMP_000.PC8 && ln -s ../PROGRAM TEMP_001.PC8 && "
+      ": > TEMP_002.PC8 && chmod 0640 TEMP_002.PC8 && setfacl -m u:4242:rw- TEMP_002.PC8 && "
+      "\"$KORVEX\" U EVIL >/dev/null && getfacl -n -c TEMP_002.PC8",
+      {}, {"shared/TEMP_000.PC8", "shared/TEMP_001.PC8", "shared/TEMP_002.PC8"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "user::rw-\nuser:4242:rw-\ngroup::r--\nmask::rw-\nother::---\n\n");
+  struct stat st {};
+  ASSERT_EQ(::stat(program.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 04755u);
+  EXPECT_EQ(box.read("PROGRAM"), "#!/bin/sh\nid\n");
+  for (const auto& [name, mode] : std::vector<std::pair<std::string, mode_t>>{
+           {"shared/TEMP_000.PC8", 0755}, {"shared/TEMP_001.PC8", 0644}, {"shared/TEMP_002.PC8", 0660}}) {
+    ASSERT_EQ(::lstat((box.path() / name).c_str(), &st), 0) << name;
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << name;
+    EXPECT_EQ(st.st_mode & 07777, mode) << name << std::oct << " mode " << (st.st_mode & 07777);
+  }
+  EXPECT_EQ(box.read("shared/TEMP_000.PC8"), flipped(tone_bytes(100, 1)));
 }
 
 TEST(Commit, TwoUnlinksInOneFolderDoNotMistakeEachOthersFiles) {
