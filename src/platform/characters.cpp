@@ -88,6 +88,16 @@ namespace {
 
 bool is_sjis_lead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
+// A Shift-JIS second byte: 0x40-0x7E or 0x80-0xFC. A lead byte before any
+// other byte ('/', a dot, the end) is a character of its own.
+bool is_sjis_trail(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC); }
+
+// Whether a two-byte Shift-JIS character begins at `at`.
+bool sjis_pair_at(std::string_view bytes, std::size_t at) {
+  return at + 1 < bytes.size() && is_sjis_lead(static_cast<unsigned char>(bytes[at])) &&
+         is_sjis_trail(static_cast<unsigned char>(bytes[at + 1]));
+}
+
 // East Asian Wide and Fullwidth characters.
 constexpr std::array<std::pair<char32_t, char32_t>, 15> kWide = {{
     {0x1100, 0x115F}, {0x2E80, 0x303E}, {0x3041, 0x33FF}, {0x3400, 0x4DBF}, {0x4E00, 0x9FFF},
@@ -121,7 +131,7 @@ std::size_t character_prefix(std::string_view bytes, std::size_t max_bytes) {
     std::size_t n = 1;
     if (utf8) {
       n = utf8_length(bytes, end);
-    } else if (is_sjis_lead(static_cast<unsigned char>(bytes[end])) && end + 1 < bytes.size()) {
+    } else if (sjis_pair_at(bytes, end)) {
       n = 2;
     }
     if (end + n > max_bytes) break;
@@ -136,7 +146,7 @@ std::size_t separator_from(std::string_view path, std::size_t from, bool sjis) {
   for (std::size_t i = from; i < path.size(); ++i) {
     const auto c = static_cast<unsigned char>(path[i]);
     if (c == '\\' || c == '/') return i;
-    if (sjis && is_sjis_lead(c)) ++i;
+    if (sjis && sjis_pair_at(path, i)) ++i;
   }
   return std::string_view::npos;
 }

@@ -62,12 +62,14 @@ class Utf16Decoder {
 // The length of the longest prefix of `bytes` of at most `max_bytes` that
 // ends between two characters: UTF-8 characters when `bytes` are valid
 // UTF-8, Shift-JIS characters otherwise (a lead byte 0x81-0x9F or 0xE0-0xFC
-// takes the byte after it along).
+// takes the byte after it along when that is a second byte, 0x40-0x7E or
+// 0x80-0xFC).
 std::size_t character_prefix(std::string_view bytes, std::size_t max_bytes);
 
 // Directory separators ('\\' and '/') in a name, read as DOS read it: in a
 // name that is not valid UTF-8, the byte after a Shift-JIS lead byte is
-// that character's second byte (ソ is 0x83 0x5C), never a separator.
+// that character's second byte (ソ is 0x83 0x5C), never a separator; a
+// '/' is never a second byte.
 // The first separator at or after `from` (a character boundary), or npos.
 std::size_t next_separator(std::string_view path, std::size_t from = 0);
 // The last separator, or npos.

@@ -115,8 +115,11 @@ FileId id_of(const struct stat& st) {
 
 }  // namespace
 
+// The entry and the name are each read on their own and joined with '/':
+// a folder's last byte never pairs with a separator the join puts there,
+// whatever either is written in.
 std::string search_path_entry_join(std::string_view entry, std::string_view name) {
-  return std::string(entry) + "\\" + std::string(name);
+  return native_path(entry) + "/" + native_path(name);
 }
 
 std::optional<std::string> output_path(std::string_view dos_path, DirectoryCache* cache, struct stat& found) {

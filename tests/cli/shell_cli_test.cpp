@@ -189,6 +189,76 @@ TEST(Shell, ShiftJisSecondByteIsNoSeparator) {
   EXPECT_EQ(box.read("back/" + solo + ".PZI").substr(2336), box.read(solo + ".PZI").substr(2336));
 }
 
+// A search-path folder and a name are joined with the system's separator
+// each read on its own: a UTF-8 folder whose last byte is a Shift-JIS lead
+// byte (ド ends in 0x89) still holds the Shift-JIS names of a DOS list, in
+// FPD, PVI and PMD alike.
+TEST(Shell, Utf8FolderOnTheSearchPathHoldsShiftJisNames) {
+  Sandbox box;
+  const std::string folder = "サウンド", so = sjis("ソ"), table = sjis("表");
+  box.mkdir(folder);
+  box.write(folder + "/" + so + ".PC8", tone_bytes(100, 1));
+  box.write(folder + "/" + table + ".PC8", tone_bytes(60, 2));
+  box.write("S.LFI", "#OUT\r\n#" + so + ".PC8\r\n#" + table + ".PC8\r\n");
+  const std::string where = (box.path() / folder).string();
+  const auto linked = box.run({"L", "S"}, {{"FPD", where}}, {});
+  ASSERT_EQ(linked.status, 0) << linked.out;
+  const std::string bank = pzi_bank({{0, {0, 100, NL, NL, 16540}}, {1, {100, 60, NL, NL, 16540}}},
+                                    flipped(tone_bytes(100, 1)) + flipped(tone_bytes(60, 2)));
+  EXPECT_EQ(box.read("OUT.PZI"), bank);
+  box.write(folder + "/" + so + ".PZI", bank);
+  const auto listed = box.run({"I", so}, {{"PVI", where}});
+  EXPECT_EQ(listed.status, 0) << listed.out;
+  EXPECT_NE(listed.out.find("@001:00000064 0000003C"), std::string::npos) << listed.out;
+  ASSERT_EQ(box.run({"CZ", "OUT"}, {}, {}).status, 0);
+  box.write(folder + "/" + table + ".P86", box.read("OUT.P86"));
+  const auto converted = box.run({"C", table}, {{"PMD", where}}, {});
+  EXPECT_EQ(converted.status, 0) << converted.out;
+  EXPECT_EQ(box.read(table + ".PZI").substr(2336), bank.substr(2336));
+}
+
+// A Shift-JIS character is a lead byte (0x81-0x9F, 0xE0-0xFC) and a second
+// byte (0x40-0x7E, 0x80-0xFC): the second byte 0x5C of the characters at
+// the edges of both ranges is no separator, and a byte that is no second
+// byte ('/', or anything after 0x80, which leads nothing) stays what it is.
+TEST(Shell, ShiftJisCharactersAtTheEdgesOfTheirRanges) {
+  Sandbox box;
+  struct Case {
+    std::string listed;  // as the list names it
+    std::string file;    // where it is
+  };
+  const std::vector<Case> cases = {
+      {"\x9F\x5C.PC8", "\x9F\x5C.PC8"},    // 歃
+      {"\xE0\x5C.PC8", "\xE0\x5C.PC8"},    // 濬
+      {"\xFA\x5C.PC8", "\xFA\x5C.PC8"},    // 纊
+      {"\xFB\x5C.PC8", "\xFB\x5C.PC8"},    // 犾
+      {"A\x80\\X.PC8", "A\x80/X.PC8"},     // 0x80 leads nothing: a folder
+      {"\x81/Y.PC8", "\x81/Y.PC8"},        // '/' is no second byte: a folder
+  };
+  std::string list = "#OUT\r\n";
+  std::map<int, Slot> slots;
+  std::string pcm;
+  for (std::size_t k = 0; k < cases.size(); ++k) {
+    const auto slash = cases[k].file.find('/');
+    if (slash != std::string::npos) box.mkdir(cases[k].file.substr(0, slash));
+    const std::string bytes = tone_bytes(10 + k, static_cast<int>(k));
+    box.write(cases[k].file, bytes);
+    list += "#" + cases[k].listed + "\r\n";
+    slots[static_cast<int>(k)] = Slot{static_cast<std::uint32_t>(pcm.size()), static_cast<std::uint32_t>(bytes.size()), NL, NL, 16540};
+    pcm += flipped(bytes);
+  }
+  box.write("S.LFI", list);
+  const auto r = box.run({"L", "S"}, {}, {});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(box.read("OUT.PZI"), pzi_bank(slots, pcm));
+  // A typed name: the bank in the folder, its definition file here.
+  box.write("\x81/X.PZI", box.read("OUT.PZI"));
+  const auto defined = box.run({"IZ", "\x81/X"}, {}, {});
+  EXPECT_EQ(defined.status, 0) << defined.out;
+  ASSERT_TRUE(box.exists("X.LZI"));
+  EXPECT_EQ(box.read("X.LZI").substr(0, 7), "X.PZI\r\n");
+}
+
 // A Shift-JIS name reaches a UTF-8 document (the JSON listing, the page) as
 // the characters the console shows; only bytes that are neither UTF-8 nor
 // Shift-JIS become U+FFFD.
