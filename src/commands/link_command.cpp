@@ -191,12 +191,13 @@ class Linker {
     if (list.rate != kRateNotGiven && !entry.exists()) note(std::string(msg::kWarnRateZero), name);
     const bool loop_from_list = list.loop_start != kLoopNotGiven || list.loop_end != kLoopNotGiven;
     if (!loop_from_list) return;
-    // One point from the list, and the other neither in the list nor in
-    // the sample: a half loop. (-1 in the list says "no point" on purpose.)
+    // One point from the list, and the other not in the tone (not given,
+    // or given as -1, "no point"): a half loop. Both -1 say "no loop"; a
+    // point past 32 bits has had its word.
     const bool start_alone = list.loop_start != kLoopNotGiven && list.loop_start != kNoLoop &&
-                             list.loop_end == kLoopNotGiven && entry.loop_end == kNoLoop;
+                             entry.loop_end == kNoLoop && !list.overflow[kLoopEndField];
     const bool end_alone = list.loop_end != kLoopNotGiven && list.loop_end != kNoLoop &&
-                           list.loop_start == kLoopNotGiven && entry.loop_start == kNoLoop;
+                           entry.loop_start == kNoLoop && !list.overflow[kLoopStartField];
     if (start_alone || end_alone) {
       note(std::string(start_alone ? msg::kWarnLoopStartOnly : msg::kWarnLoopEndOnly), name);
     } else if (entry.has_both_loop_points() && !entry.loop_inside_data()) {

@@ -17,6 +17,7 @@ const std::string kReadError = "ファイルが読み込めません。";
 const std::string kListError = ".LZIの書式が間違っています。";
 const std::string kRateZero = "再生レートが 0Hz です。この音色はないものとして扱われます。";
 const std::string kStartOnly = "ループ終了位置がありません。ループ開始位置だけを設定します。";
+const std::string kEndOnly = "ループ開始位置がありません。ループ終了位置だけを設定します。";
 
 const std::string kA = tone_bytes(300, 1);
 const std::string kBData = tone_bytes(500, 2);
@@ -45,7 +46,7 @@ std::string song_bank() {
 
 std::string song_console(const std::string& definition = "") {
   return banner() + kBuilding + "....\n" + warning_line(kRateZero + ":C.PPI") + warning_line(kStartOnly + ":C.PPI") +
-         create_line("DEMO.PZI") + link_line("A.PC8") + link_line("B.FPV") +
+         warning_line(kEndOnly + ":D.PC8") + create_line("DEMO.PZI") + link_line("A.PC8") + link_line("B.FPV") +
          link_line("C.PPI") + link_line("D.PC8") + (definition.empty() ? "" : create_line(definition)) + kDone;
 }
 
@@ -131,13 +132,17 @@ TEST(Link, ListSlipsAreWarnedAbout) {
       {"S.LZI", "S\n0=\t/PN /L$100000000 $20 A.PC8\n", {0, n, NL, 32, 16000}, "ループ開始位置" + overflow + ":A.PC8"},
       // Half a loop: one point from the list, the other from nowhere.
       {"S.LFI", "#S\n#A.PC8,16000,100\n", {0, n, 100, NL, 16000}, kStartOnly + ":A.PC8"},
+      // The other point given as -1, "no point", is from nowhere too.
+      {"S.LFI", "#S\n#A.PC8,16000,-1,10\n", {0, n, NL, 10, 16000}, kEndOnly + ":A.PC8"},
+      {"S.LFI", "#S\n#A.PC8,8000,$FFFFFFFF,$50\n", {0, n, NL, 0x50, 8000}, kEndOnly + ":A.PC8"},
+      {"S.LFI", "#S\n#A.PC8,16000,100,-1\n", {0, n, 100, NL, 16000}, kStartOnly + ":A.PC8"},
       // The list's start with the sample's own end (B.FPV's loop ends at its
       // size, 500): after it, and past the data.
       {"S.LFI", "#S\n#B.FPV,8000,600\n", {0, 500, 600, 500, 8000}, order + ":B.FPV", "B.FPV"},
       {"S.LFI", "#S\n#B.FPV,8000,,501\n", {0, 500, 0, 501, 8000}, past + ":B.FPV", "B.FPV"},
       // What a list means as it reads gives no word.
       {"S.LFI", "#S\n#A.PC8,-1,0,300\n", {0, n, 0, 300, 65535}, ""},
-      {"S.LFI", "#S\n#A.PC8,8000,-1,$50\n", {0, n, NL, 0x50, 8000}, ""},
+      {"S.LFI", "#S\n#A.PC8,8000,-1,-1\n", {0, n, NL, NL, 8000}, ""},
       {"S.LZI", "S\n0=\t/PN /R8000/L$10 $20\tA.PC8\n", {0, n, 16, 32, 8000}, ""},
   };
   for (const auto& c : cases) {
