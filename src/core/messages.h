@@ -174,6 +174,12 @@ struct Message {
     "The tone runs past the bank's data.") \
   X(kWarnAudioLoopDropped, "オーディオファイルのループが音色データの外にあります。ループなしでリンクします。", \
     "The audio file's loop lies outside the tone's data; linked without a loop.") \
+  X(kWarnOctavesLeftOut, "オーディオファイルには複数のオクターブがあります。最後の、いちばん長いオクターブだけをリンクします。除いたオクターブ: ", \
+    "The audio file holds several octaves; only the last, longest one is linked. Octaves left out: ") \
+  X(kWarnSamplesLeftOut, "オーディオファイルには複数のサンプルがあります。最初のサンプルだけをリンクします。除いたサンプルの数: ", \
+    "The audio file holds several samples; only the first is linked. Samples left out: ") \
+  X(kWarnPingPongLoop, "オーディオファイルのループは往復ループです。順方向のループとしてリンクします。", \
+    "The audio file's loop plays back and forth; it is linked as a forward loop.") \
   X(kWarnLoopPitch, "ループの長さを整数に丸めたため、ループの音の高さが ", \
     "The loop's length is rounded to whole samples, so its pitch is off by ") \
   X(kWarnLoopPitchRate, " セントずれます。リストの再生レートを ", \

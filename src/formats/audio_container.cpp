@@ -455,25 +455,6 @@ std::optional<AudioContainer> audio_container(std::span<const std::uint8_t> head
 
 namespace {
 
-// IFF 8SVX: the VHDR chunk's one-shot and repeat lengths, in frames.
-std::optional<std::pair<std::uint32_t, std::uint32_t>> svx_loop(File& file, std::uint64_t length) {
-  std::uint64_t at = 12;
-  for (int k = 0; k < kMaxChunks && at + 8 <= length; ++k) {
-    std::array<std::uint8_t, 8> header{};
-    if (!read_at(file, at, header)) return std::nullopt;
-    const std::uint64_t size = get_be32(std::span(header).subspan(4));
-    if (std::memcmp(header.data(), "VHDR", 4) == 0) {
-      std::array<std::uint8_t, 8> lengths{};
-      if (size < lengths.size() || !read_at(file, at + 8, lengths)) return std::nullopt;
-      const std::uint32_t one_shot = get_be32(lengths), repeat = get_be32(std::span(lengths).subspan(4));
-      if (repeat == 0 || one_shot > 0xFFFFFFFFU - repeat) return std::nullopt;
-      return std::pair(one_shot, one_shot + repeat);
-    }
-    at += 8 + size + (size & 1);
-  }
-  return std::nullopt;
-}
-
 // The first forward loop of a WAV smpl chunk's body: its end is the last
 // frame of the loop.
 std::optional<std::pair<std::uint32_t, std::uint32_t>> smpl_loop(std::span<const std::uint8_t> body) {
@@ -521,7 +502,6 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> flac_foreign_loop(File& f
 
 std::optional<std::pair<std::uint32_t, std::uint32_t>> container_loop(File& file, AudioContainer container,
                                                                        std::uint64_t length) {
-  if (container == AudioContainer::Svx) return svx_loop(file, length);
   if (container == AudioContainer::Flac) return flac_foreign_loop(file, length);
   return std::nullopt;
 }

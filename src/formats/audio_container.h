@@ -33,9 +33,7 @@ inline constexpr std::size_t kContainerSignatureBytes = 24;
 //   particular, than what a raw 8-bit sample plausibly starts with.
 std::optional<AudioContainer> audio_container(std::span<const std::uint8_t> head);
 
-// A loop that the container keeps where libsndfile does not look: an IFF
-// 8SVX file's repeat part (from the end of its one-shot part to the end of
-// the repeat part, when the repeat part is not empty), a FLAC file's WAV
+// A loop that the container keeps where libsndfile does not look: a FLAC file's WAV
 // smpl chunk kept as foreign metadata (an APPLICATION "riff" block, as
 // flac --keep-foreign-metadata writes it). Start, and one past its last
 // frame; nullopt when there is none.

@@ -7,11 +7,14 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "core/errors.h"
 #include "core/messages.h"
 #include "formats/audio_container.h"
+#include "formats/instrument_file.h"
 #include "formats/loop_finder.h"
 #include "formats/resampler.h"
 #include "platform/console.h"
@@ -183,15 +186,26 @@ class AudioDecoder {
     io_.hide_end = container == AudioContainer::Mp3;
     io_.bw64 = sample.head.size() >= 4 && std::equal(sample.head.begin(), sample.head.begin() + 4, "BW64");
     if (container == AudioContainer::Mp4 || container_is_cut(sample.file, container, sample.length)) broken();
-    frame_limit_ = stated_frame_count(sample.file, container, sample.length);
-    if (!sample.file.seek(stream.start)) fatal_error(ERR_READ, Detail::file(sample.name));
-    sf_ = sndfile_library();
-    if (sf_ == nullptr) broken();
-    SF_VIRTUAL_IO io = virtual_io();
-    const QuietStderr quiet;
-    sndfile_.reset(sf_->open_virtual(&io, SFM_READ, &info_, &io_));
-    if (io_.failed) fatal_error(ERR_READ, Detail::file(sample.name));
-    if (!sndfile_) broken();
+    if (container == AudioContainer::Svx || container == AudioContainer::Xi) {
+      // Read as their players read them, not through libsndfile.
+      instrument_ = instrument_layout(sample.file, container, sample.length);
+      if (!instrument_ || instrument_->cut) broken();
+      if (instrument_->rate > 0x7FFFFFFF || instrument_->frames > 0x7FFFFFFFFFFFFFFFULL) broken();
+      info_.channels = static_cast<int>(instrument_->channels);
+      info_.samplerate = static_cast<int>(instrument_->rate);
+      info_.frames = static_cast<sf_count_t>(instrument_->frames);
+      instrument_reader_.emplace(sample.file, *instrument_);
+    } else {
+      frame_limit_ = stated_frame_count(sample.file, container, sample.length);
+      if (!sample.file.seek(stream.start)) fatal_error(ERR_READ, Detail::file(sample.name));
+      sf_ = sndfile_library();
+      if (sf_ == nullptr) broken();
+      SF_VIRTUAL_IO io = virtual_io();
+      const QuietStderr quiet;
+      sndfile_.reset(sf_->open_virtual(&io, SFM_READ, &info_, &io_));
+      if (io_.failed) fatal_error(ERR_READ, Detail::file(sample.name));
+      if (!sndfile_) broken();
+    }
     if (info_.channels < 1 || info_.samplerate < 1) broken();
     // The list's rate is the rate the tone is stored at: the audio is
     // resampled to it. Without one the file's own rate must fit a tone.
@@ -216,6 +230,7 @@ class AudioDecoder {
   // The decoder is mid-stream here: the container's own loop is read
   // elsewhere in the file, and the decoder's place is given back after.
   std::optional<std::pair<std::uint32_t, std::uint32_t>> loop() {
+    if (instrument_) return instrument_->loop;
     const auto place = sample_.file.position();
     auto kept = container_loop(sample_.file, container_, sample_.length);
     if (!place || !sample_.file.seek(*place)) fatal_error(ERR_READ, Detail::file(sample_.name));
@@ -263,7 +278,14 @@ class AudioDecoder {
     };
     const QuietStderr quiet;
     while (true) {
-      const sf_count_t got = sf_->readf_double(sndfile_.get(), values.data(), static_cast<sf_count_t>(frames_per_read));
+      sf_count_t got = 0;
+      if (instrument_reader_) {
+        const auto read = instrument_reader_->read(values, frames_per_read);
+        if (!read) fatal_error(ERR_READ, Detail::file(sample_.name));
+        got = static_cast<sf_count_t>(*read);
+      } else {
+        got = sf_->readf_double(sndfile_.get(), values.data(), static_cast<sf_count_t>(frames_per_read));
+      }
       if (got <= 0) break;
       auto frames = static_cast<std::size_t>(got);
       // Frames past what a compressed file's fact chunk states are padding.
@@ -283,7 +305,7 @@ class AudioDecoder {
     }
     if (resampler_) resampler_->finish(store);
     if (io_.failed) fatal_error(ERR_READ, Detail::file(sample_.name));
-    if (sf_->error(sndfile_.get()) != SF_ERR_NO_ERROR) broken();
+    if (sndfile_ && sf_->error(sndfile_.get()) != SF_ERR_NO_ERROR) broken();
     // A file without a frame is no tone, as an empty raw sample is none.
     if (total == 0) fatal_error(ERR_READ, Detail::file(sample_.name));
     std::uint64_t declared = static_cast<std::uint64_t>(std::max<sf_count_t>(info_.frames, 0));
@@ -315,6 +337,9 @@ class AudioDecoder {
   // the scale.
   double peak() const { return peak_; }
 
+  // The instrument the tool reads itself, or nullptr.
+  const InstrumentLayout* instrument() const { return instrument_ ? &*instrument_ : nullptr; }
+
   [[noreturn]] void broken() const { fatal_error(ERR_AUDIO, Detail::file(sample_.name)); }
 
  private:
@@ -328,6 +353,9 @@ class AudioDecoder {
   SF_INFO info_{};
   SndfileHandle sndfile_;
   std::optional<std::uint64_t> frame_limit_;
+  // An instrument the tool reads itself (8SVX, XI), instead of libsndfile.
+  std::optional<InstrumentLayout> instrument_;
+  std::optional<InstrumentReader> instrument_reader_;
   std::uint16_t rate_ = 0;
   std::optional<Resampler> resampler_;
 };
@@ -377,6 +405,7 @@ struct Shape {
   double exact_loop_length = 0;  // the loop's length at the stored rate, unrounded
   bool resampled = false;
   std::uint16_t rate = 0;  // the stored rate
+  std::optional<InstrumentLayout> instrument;  // an instrument the tool reads itself
 };
 
 // Decodes the sample as often as its processing needs to know its shape:
@@ -393,6 +422,7 @@ Shape shape_of(SampleFile& sample, const AudioStream& stream, std::span<std::uin
   AudioDecoder audio(sample, stream, shape.scale, false);
   shape.resampled = audio.resamples();
   shape.rate = audio.rate();
+  if (audio.instrument() != nullptr) shape.instrument = *audio.instrument();
   const auto file_loop = audio.loop();
   if (file_loop) shape.loop = audio.scaled(*file_loop, shape.exact_loop_length);
   std::uint64_t at = 0;
@@ -467,6 +497,7 @@ class AudioReader final : public SampleReader {
     const AudioStream stream = *stream_of(sample);
     const Shape shape = shape_of(sample, stream, buffer);
     ToneEntry tone{0, shape.size, kNoLoop, kNoLoop, shape.rate};
+    if (shape.instrument) note_left_out(sample, *shape.instrument);
     if (!shape.loop) {
       if (sample.audio.processing.autoloop) found_loop(sample, stream, shape, buffer, tone);
       return tone;
@@ -483,6 +514,7 @@ class AudioReader final : public SampleReader {
       sample.remarks.emplace_back(msg::kWarnAudioLoopDropped);
       return tone;
     }
+    if (shape.instrument && shape.instrument->ping_pong) sample.remarks.emplace_back(msg::kWarnPingPongLoop);
     // A resampled loop whose whole length still plays noticeably off pitch:
     // the list rate at which its length would be exact is named.
     const std::uint32_t length = tone.loop_end - tone.loop_start;
@@ -520,6 +552,23 @@ class AudioReader final : public SampleReader {
  private:
   // How far a resampled loop may play off its pitch without a word.
   static constexpr double kLoopPitchCents = 5.0;
+
+  // What an instrument holds that its tone leaves out: the octaves of an
+  // 8SVX file before its last, the samples of an XI file after its first.
+  static void note_left_out(SampleFile& sample, const InstrumentLayout& instrument) {
+    if (instrument.octaves > 1) {
+      std::string text(msg::kWarnOctavesLeftOut);
+      text += '1';
+      if (instrument.octaves > 2) {
+        text += '-';
+        text += std::to_string(instrument.octaves - 1);
+      }
+      sample.remarks.push_back(std::move(text));
+    }
+    if (instrument.samples_left_out > 0) {
+      sample.remarks.push_back(std::string(msg::kWarnSamplesLeftOut) + std::to_string(instrument.samples_left_out));
+    }
+  }
 
   // --autoloop: the finder's best loop over the end of the tone as it is
   // stored (after any trim), said in a warning line.

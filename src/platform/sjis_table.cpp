@@ -16,7 +16,7 @@ struct SjisEntry {
   std::uint16_t code;
 };
 
-constexpr std::array<SjisEntry, 174> kTable = {{
+constexpr std::array<SjisEntry, 183> kTable = {{
     {0x2192, 0x81A8},  // →
     {0x3001, 0x8141},  // 、
     {0x3002, 0x8142},  // 。
@@ -38,6 +38,7 @@ constexpr std::array<SjisEntry, 174> kTable = {{
     {0x305D, 0x82BB},  // そ
     {0x305F, 0x82BD},  // た
     {0x3060, 0x82BE},  // だ
+    {0x3061, 0x82BF},  // ち
     {0x3063, 0x82C1},  // っ
     {0x3064, 0x82C2},  // つ
     {0x3066, 0x82C4},  // て
@@ -47,6 +48,7 @@ constexpr std::array<SjisEntry, 174> kTable = {{
     {0x306B, 0x82C9},  // に
     {0x306E, 0x82CC},  // の
     {0x306F, 0x82CD},  // は
+    {0x3070, 0x82CE},  // ば
     {0x307B, 0x82D9},  // ほ
     {0x307E, 0x82DC},  // ま
     {0x307F, 0x82DD},  // み
@@ -84,6 +86,7 @@ constexpr std::array<SjisEntry, 174> kTable = {{
     {0x30D0, 0x836F},  // バ
     {0x30D3, 0x8372},  // ビ
     {0x30D5, 0x8374},  // フ
+    {0x30D6, 0x8375},  // ブ
     {0x30D7, 0x8376},  // プ
     {0x30D8, 0x8377},  // ヘ
     {0x30DE, 0x837D},  // マ
@@ -122,6 +125,7 @@ constexpr std::array<SjisEntry, 174> kTable = {{
     {0x53F7, 0x8D86},  // 号
     {0x540C, 0x93AF},  // 同
     {0x540D, 0x96BC},  // 名
+    {0x5411, 0x8CFC},  // 向
     {0x56F2, 0x88CD},  // 囲
     {0x5909, 0x95CF},  // 変
     {0x5916, 0x8A4F},  // 外
@@ -134,7 +138,9 @@ constexpr std::array<SjisEntry, 174> kTable = {{
     {0x5E38, 0x8FED},  // 常
     {0x5F0F, 0x8EAE},  // 式
     {0x5F62, 0x8C60},  // 形
+    {0x5F80, 0x899D},  // 往
     {0x5F8C, 0x8CE3},  // 後
+    {0x5FA9, 0x959C},  // 復
     {0x5FDC, 0x899E},  // 応
     {0x6210, 0x90AC},  // 成
     {0x6271, 0x88B5},  // 扱
@@ -144,6 +150,7 @@ constexpr std::array<SjisEntry, 174> kTable = {{
     {0x6570, 0x9094},  // 数
     {0x6574, 0x90AE},  // 整
     {0x6587, 0x95B6},  // 文
+    {0x65B9, 0x95FB},  // 方
     {0x66F8, 0x8F91},  // 書
     {0x6700, 0x8DC5},  // 最
     {0x6A19, 0x9557},  // 標
@@ -176,8 +183,10 @@ constexpr std::array<SjisEntry, 174> kTable = {{
     {0x9577, 0x92B7},  // 長
     {0x958B, 0x8A4A},  // 開
     {0x9593, 0x8AD4},  // 間
+    {0x9664, 0x8F9C},  // 除
     {0x975E, 0x94F1},  // 非
     {0x97F3, 0x89B9},  // 音
+    {0x9806, 0x8F87},  // 順
     {0x982D, 0x93AA},  // 頭
     {0x9AD8, 0x8D82},  // 高
     {0xFF10, 0x824F},  // ０

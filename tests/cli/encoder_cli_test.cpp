@@ -526,6 +526,170 @@ TEST(Encoders, FormatsOfTheTrackerEra) {
   EXPECT_EQ(box.read("OUT.PZI").substr(kHeader), unsigned_pcm);
 }
 
+// An IFF 8SVX instrument as the Amiga plays it, made by hand: a VHDR of
+// the one-shot and repeat lengths, the rate and the octave count, a CHAN
+// of 6 for stereo, and the BODY (its size odd when the values are).
+std::string svx(std::uint32_t one_shot, std::uint32_t repeat, std::uint16_t rate, std::uint8_t octaves,
+                const std::string& body, bool stereo = false) {
+  std::string chunks = "8SVX";
+  chunks += "VHDR" + be32(20) + be32(one_shot) + be32(repeat) + be32(0) +
+            std::string{static_cast<char>(rate >> 8), static_cast<char>(rate & 0xFF), static_cast<char>(octaves), '\0'} +
+            be32(0x10000);
+  if (stereo) chunks += "CHAN" + be32(4) + be32(6);
+  chunks += "BODY" + be32(static_cast<std::uint32_t>(body.size())) + body;
+  if (body.size() % 2 != 0) chunks += '\0';
+  return "FORM" + be32(static_cast<std::uint32_t>(chunks.size())) + chunks;
+}
+
+// Signed 8-bit values to the bank's offset-binary.
+std::string unsigned_of(const std::string& values) {
+  std::string out = values;
+  for (char& b : out) b = static_cast<char>(static_cast<unsigned char>(b) ^ 0x80);
+  return out;
+}
+
+TEST(Encoders, AmigaInstrumentsAsTheAmigaPlaysThem) {
+  Sandbox box;
+  std::string left, right, mixed;
+  for (int k = 0; k < 301; ++k) {
+    const int a = (k * 37) % 200 - 100, b = (k * 11) % 160 - 80;
+    left.push_back(static_cast<char>(a));
+    right.push_back(static_cast<char>(b));
+    // The mean of the two, rounded half away from zero, as every stereo file is mixed.
+    const int sum = a + b;
+    mixed.push_back(static_cast<char>(sum >= 0 ? (sum + 1) / 2 : -((-sum + 1) / 2)));
+  }
+  const std::string octaves_left_out = "オーディオファイルには複数のオクターブがあります。最後の、いちばん長いオクターブだけをリンクします。除いたオクターブ: ";
+  const std::string dropped = "オーディオファイルのループが音色データの外にあります。ループなしでリンクします。";
+  // Three octaves of a 10 + 20 value first octave: 30, 60 and 120 values.
+  std::string three;
+  for (int k = 0; k < 210; ++k) three.push_back(static_cast<char>(k < 90 ? 99 : k - 150));
+  struct Case {
+    std::string what, file;
+    std::uint32_t size, loop_start, loop_end;
+    std::string pcm;     // signed
+    std::string warning;  // "" for none
+  };
+  const std::vector<Case> cases = {
+      // Stereo: the left block, then the right, mixed like any stereo file.
+      {"stereo", svx(0, 0, 8000, 1, left + right, true), 301, NL, NL, mixed, ""},
+      // An odd BODY: its pad byte is no value.
+      {"odd", svx(0, 0, 8000, 1, left), 301, NL, NL, left, ""},
+      // The last octave, with its loop scaled to it; the others said.
+      {"octaves", svx(10, 20, 8000, 3, three), 120, 40, 120, three.substr(90), octaves_left_out + "1-2:I.IFF"},
+      // A one-shot and repeat part past 32 bits: a loop past the data.
+      {"overflow", svx(0xFFFFFF00, 0x200, 8000, 1, left), 301, NL, NL, left, dropped + ":I.IFF"},
+  };
+  for (const auto& c : cases) {
+    box.write("I.IFF", c.file);
+    std::string console;
+    const auto tone = linked(box, "I.IFF", &console);
+    ASSERT_TRUE(tone) << c.what;
+    EXPECT_EQ(tone->rate, 8000) << c.what;
+    EXPECT_EQ(tone->size, c.size) << c.what;
+    EXPECT_EQ(tone->loop_start, c.loop_start) << c.what;
+    EXPECT_EQ(tone->loop_end, c.loop_end) << c.what;
+    EXPECT_TRUE(box.read("OUT.PZI").substr(kHeader) == unsigned_of(c.pcm)) << c.what;
+    const auto warning = console.find("Warning:");
+    if (c.warning.empty()) {
+      EXPECT_EQ(warning, std::string::npos) << c.what << console;
+    } else {
+      EXPECT_NE(console.find("Warning:" + c.warning + "\n"), std::string::npos) << c.what << console;
+    }
+  }
+  // A BODY that runs past the end of the file is cut.
+  const std::string whole = svx(0, 0, 8000, 1, left);
+  box.write("I.IFF", whole.substr(0, whole.size() - 10));
+  EXPECT_FALSE(linked(box, "I.IFF"));
+}
+
+// A FastTracker 2 instrument (XI) made by hand: a header of 298 bytes, a
+// header of 40 for each sample, then each sample's delta-coded values.
+struct XiSample {
+  std::uint32_t frames;
+  std::uint32_t loop_start = 0, loop_length = 0;  // in frames
+  int loop_type = 0;                              // 0 none, 1 forward, 2 ping-pong
+  bool sixteen = false;
+  std::int8_t finetune = 0, relative_note = 0;
+};
+
+std::string xi(const std::vector<XiSample>& samples, const std::vector<int>& values) {
+  std::string file = "Extended Instrument: " + std::string(22, 'n') + "\x1A" + std::string(20, 't') + "\x02\x01";
+  file += std::string(298 - 2 - file.size(), '\0');
+  file += static_cast<char>(samples.size());
+  file += '\0';
+  for (const auto& s : samples) {
+    const std::uint32_t width = s.sixteen ? 2 : 1;
+    file += le32(s.frames * width) + le32(s.loop_start * width) + le32(s.loop_length * width);
+    file += std::string{'\x40', static_cast<char>(s.finetune),
+                        static_cast<char>(s.loop_type | (s.sixteen ? 0x10 : 0)), '\x80',
+                        static_cast<char>(s.relative_note), '\0'};
+    file += std::string(22, ' ');
+  }
+  std::size_t at = 0;
+  for (const auto& s : samples) {
+    int previous = 0;
+    for (std::uint32_t k = 0; k < s.frames; ++k, ++at) {
+      const int value = values[at % values.size()] * (s.sixteen ? 256 : 1);
+      const int delta = value - previous;
+      previous = value;
+      file += static_cast<char>(delta & 0xFF);
+      if (s.sixteen) file += static_cast<char>((delta >> 8) & 0xFF);
+    }
+  }
+  return file;
+}
+
+TEST(Encoders, TrackerInstrumentsAsTheTrackerPlaysThem) {
+  Sandbox box;
+  std::vector<int> values;
+  std::string pcm;
+  for (int k = 0; k < 200; ++k) {
+    values.push_back((k * 53) % 240 - 120);
+    pcm.push_back(static_cast<char>(values.back()));
+  }
+  const std::string ping_pong = "オーディオファイルのループは往復ループです。順方向のループとしてリンクします。";
+  const std::string samples_left_out = "オーディオファイルには複数のサンプルがあります。最初のサンプルだけをリンクします。除いたサンプルの数: ";
+  struct Case {
+    std::string what;
+    std::vector<XiSample> samples;
+    std::uint16_t rate;
+    std::uint32_t loop_start, loop_end;
+    std::string warning;
+  };
+  // C-4 is 8363 Hz; the rate moves by the relative note and the finetune
+  // (128ths of a semitone), rounded to a whole Hz.
+  const std::vector<Case> cases = {
+      {"C-4", {{200}}, 8363, NL, NL, ""},
+      {"an octave up, 16-bit", {{200, 0, 0, 0, true, 0, 12}}, 16726, NL, NL, ""},
+      {"a fifth down and a finetune", {{200, 0, 0, 0, false, 64, -7}}, 5745, NL, NL, ""},
+      {"forward loop", {{200, 50, 100, 1}}, 8363, 50, 150, ""},
+      {"16-bit forward loop", {{200, 50, 100, 1, true}}, 8363, 50, 150, ""},
+      {"ping-pong loop", {{200, 20, 30, 2}}, 8363, 20, 50, ping_pong + ":I.XI"},
+      {"three samples", {{200}, {10}, {20}}, 8363, NL, NL, samples_left_out + "2:I.XI"},
+  };
+  for (const auto& c : cases) {
+    box.write("I.XI", xi(c.samples, values));
+    std::string console;
+    const auto tone = linked(box, "I.XI", &console);
+    ASSERT_TRUE(tone) << c.what << console;
+    EXPECT_EQ(tone->rate, c.rate) << c.what;
+    EXPECT_EQ(tone->size, 200u) << c.what;
+    EXPECT_EQ(tone->loop_start, c.loop_start) << c.what;
+    EXPECT_EQ(tone->loop_end, c.loop_end) << c.what;
+    EXPECT_TRUE(box.read("OUT.PZI").substr(kHeader) == unsigned_of(pcm)) << c.what;
+    if (c.warning.empty()) {
+      EXPECT_EQ(console.find("Warning:"), std::string::npos) << c.what << console;
+    } else {
+      EXPECT_NE(console.find("Warning:" + c.warning + "\n"), std::string::npos) << c.what << console;
+    }
+  }
+  // Shorter than its sample headers say: cut.
+  const std::string whole = xi({{200}, {10}}, values);
+  box.write("I.XI", whole.substr(0, whole.size() - 5));
+  EXPECT_FALSE(linked(box, "I.XI"));
+}
+
 // A FLAC file made from a WAV with flac --keep-foreign-metadata carries the
 // WAV's smpl chunk: its loop is the WAV's loop.
 TEST(Encoders, FlacKeepsTheLoopOfItsWav) {
