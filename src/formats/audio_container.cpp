@@ -410,6 +410,10 @@ std::optional<std::uint64_t> mpeg_audio_stream_start(File& file, std::uint64_t l
   }
   if (!has_mpeg_extension(name)) return std::nullopt;
   const std::uint64_t start = after_zero_bytes(file, length);
+  // An ID3v2 tag there (ffmpeg's and lame --id3v2-only's files) says MPEG
+  // as it does at the start of a file.
+  std::array<std::uint8_t, 10> tag{};
+  if (start + tag.size() <= length && read_at(file, start, tag) && is_id3v2(tag)) return start;
   std::array<std::uint8_t, kHeaderBytes> header{};
   if (start + kHeaderBytes > length || !read_at(file, start, header)) return std::nullopt;
   const MpegFrame first = mpeg_frame(header);

@@ -53,8 +53,9 @@ bool has_mpeg_extension(std::string_view name);
 // nullopt when the file is none. Its first frame carrying an encoder's
 // Xing, Info or VBRI tag makes a file one whatever its name. Without such a
 // tag only a file named as MPEG audio is one, when behind any run of zero
-// bytes at its start two frame headers follow each other at the lengths
-// their headers give (one is enough when its frame is the whole file): a
+// bytes at its start stands an ID3v2 tag, or two frame headers follow each
+// other at the lengths their headers give (one is enough when its frame is
+// the whole file, which decodes to that frame's samples): a
 // periodic raw sample can repeat a look-alike header at any distance, so
 // frames alone are no evidence. `head` is the file's first bytes, so that
 // most files are ruled out without a read.

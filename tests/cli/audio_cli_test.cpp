@@ -171,6 +171,25 @@ TEST(AudioLink, SingleCycleWaveformsStayRaw) {
     EXPECT_EQ(r.out.find("Warning"), std::string::npos) << r.out;
     EXPECT_TRUE(box.read("OUT.PZI") == pzi_bank(slots, data)) << "the bank of waveforms " << first << " on";
   }
+  // Named as audio (.WAV), a waveform is no audio file either: it links as
+  // the bytes it is, with the word that its name says audio.
+  std::string list = "#OUT\n";
+  std::map<int, Slot> slots;
+  std::string data, warnings;
+  for (std::size_t i = 0, n = 0; i < waves.size(); i += 8, ++n) {
+    const std::string name = std::string("W").append(std::to_string(i)).append(".WAV");
+    box.write(name, waves[i]);
+    list += "#" + name + "\n";
+    slots[static_cast<int>(n)] =
+        Slot{static_cast<std::uint32_t>(data.size()), static_cast<std::uint32_t>(waves[i].size()), NL, NL, 16540};
+    data += flipped(waves[i]);
+    warnings += "Warning:" + std::string("オーディオファイルの名前ですが、オーディオファイルとして読めません。RAWデータとしてリンクします。:") + name + "\n";
+  }
+  box.write("S.LFI", list);
+  const auto named = box.run({"L", "S"}, {{"KORVEX_CHARSET", "utf-8"}}, {"OUT.PZI"});
+  EXPECT_EQ(named.status, 0);
+  EXPECT_NE(named.out.find(warnings), std::string::npos) << named.out;
+  EXPECT_TRUE(box.read("OUT.PZI") == pzi_bank(slots, data)) << "the waveforms named .WAV";
 }
 
 // A chunk of odd length is followed by a pad byte: a walk that missed it

@@ -318,9 +318,26 @@ TEST(Encoders, MpegAudioWhereTheFileSaysSo) {
                           "lame --quiet -t --add-id3v2 M.WAV ID3.PC8 && lame --quiet -t M.WAV BARE.mp3 && "
                           "lame --quiet -t HAT.WAV HAT.mp3 && lame --quiet -t ONE.WAV ONE.mp3 && "
                           "lame --quiet -t -m m --resample 22.05 HAT.WAV LOW.Mp2 && "
+                          "lame --quiet -m m --resample 22.05 -b 64 M.WAV LOW.PC8 && "
+                          "lame --quiet --resample 22.05 -b 64 S.WAV LOWST.PC8 && "
+                          "lame --quiet -t --resample 8 M.WAV EIGHT.mp3 && "
+                          "lame --quiet -t --resample 11.025 S.WAV ELEVEN.mp3 && "
+                          "lame --quiet -t --id3v2-only --tt tagged M.WAV ID3ONLY.mp3 && "
+                          "{ head -c 1000 /dev/zero; cat ID3ONLY.mp3; } > ZEROID3.mp3 && "
                           "{ head -c 1000 /dev/zero; cat BARE.mp3; } > ZEROS.mp3 && cp BARE.mp3 BARE.PC8")
                 .status,
             0);
+  // A VBRI tag (as Fraunhofer's encoders write it) 36 bytes into a first
+  // frame of 417 bytes, before a bare stream.
+  const std::string stream = box.read("BARE.mp3");
+  std::string vbri = std::string("\xFF\xFB\x90\x64", 4) + std::string(32, '\0') + "VBRI";
+  vbri += std::string(417 - vbri.size(), '\0');
+  box.write("VBRI.PC8", vbri + stream);
+  // The first frame of the bare stream alone is the whole file: 144 bytes
+  // a kbit/s at 44.1 kHz, one more with its padding bit.
+  const int kbps[] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+  const auto h2 = static_cast<unsigned char>(stream[2]);
+  box.write("LONE.mp3", stream.substr(0, static_cast<std::size_t>(144 * kbps[h2 >> 4] * 1000 / 44100 + ((h2 >> 1) & 1))));
   struct Case {
     std::string file;
     std::uint16_t rate;  // 0: a raw sample
@@ -334,6 +351,16 @@ TEST(Encoders, MpegAudioWhereTheFileSaysSo) {
                                           {"ONE.mp3", 44100},
                                           {"LOW.Mp2", 22050},
                                           {"ZEROS.mp3", 44100},
+                                          // MPEG-2 side information (an Info tag 17 or 9 bytes in), mono and stereo
+                                          {"LOW.PC8", 22050},
+                                          {"LOWST.PC8", 22050},
+                                          // MPEG-2.5
+                                          {"EIGHT.mp3", 8000},
+                                          {"ELEVEN.mp3", 11025},
+                                          {"VBRI.PC8", 44100},
+                                          {"ZEROID3.mp3", 44100},
+                                          // A lone frame decodes to its 1152 samples.
+                                          {"LONE.mp3", 44100, 1152},
                                           {"BARE.PC8", 0}}) {
     std::string console;
     const auto tone = linked(box, c.file, &console);
