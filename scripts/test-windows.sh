@@ -6,7 +6,7 @@
 # prefix lives in build-windows/, never in the home folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh g++-mingw-w64-x86-64-posix wine wine64 dpkg-dev autoconf automake libtool mandoc locales
+scripts/deps.sh g++-mingw-w64-x86-64-posix wine wine64 dpkg-dev autoconf automake libtool mandoc locales python3
 # Wine names files in the host's charset: a UTF-8 locale, and a Japanese one
 # for the run under code page 932.
 locale -a | grep -qi '^ja_JP.utf8$' || localedef -i ja_JP -f UTF-8 ja_JP.UTF-8
@@ -35,13 +35,13 @@ cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE
   -DBUILD_TESTING=ON -DKORVEX_WERROR=ON >/dev/null
 cmake --build "$dir" -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
 
-# korvex.exe imports nothing but Windows' own libraries, all of them known
-# to Windows (loaded from System32 whatever the search order), and nothing
-# that sets a stack guard up through the CryptoAPI before main.
+# korvex.exe imports kernel32 and msvcrt only, both known to Windows (loaded
+# from System32 whatever the search order), nothing that sets a stack guard
+# up through the CryptoAPI before main, and loads no library by name.
 imports=$(x86_64-w64-mingw32-objdump -p "$dir/korvex.exe" | sed -n 's/^\tDLL Name: //p' | tr 'A-Z' 'a-z' | sort -u)
 for dll in $imports; do
   case "$dll" in
-    kernel32.dll|msvcrt.dll|shell32.dll|user32.dll|advapi32.dll) ;;
+    kernel32.dll|msvcrt.dll) ;;
     *) echo "korvex.exe imports $dll" >&2; exit 1 ;;
   esac
 done
@@ -50,6 +50,26 @@ if x86_64-w64-mingw32-objdump -p "$dir/korvex.exe" | grep -Eq "CryptAcquireConte
   exit 1
 fi
 echo "korvex.exe imports: $(echo $imports)"
+
+# Every library Wine's loader touches for a run that decodes and resamples
+# audio, as +loaddll lists them for korvex.exe's own process: the
+# planted-DLL test plants a DLL of each name beside the program.
+probe=$root/$dir/loaddll
+rm -rf "$probe" && mkdir -p "$probe"
+python3 - "$probe/K.WAV" <<'PYTHON'
+import struct, sys, wave
+with wave.open(sys.argv[1], "wb") as w:
+    w.setnchannels(1); w.setsampwidth(2); w.setframerate(22050)
+    w.writeframes(b"".join(struct.pack("<h", (k * 97) % 20000 - 10000) for k in range(2205)))
+PYTHON
+printf '#OUT\r\n#K.WAV,4000\r\n' > "$probe/S.LFI"
+(cd "$probe" && WINEDEBUG=+loaddll wine "$root/$dir/korvex.exe" L S > /dev/null 2> loaddll.log)
+pid=$(grep -a 'Loaded L".*korvex\.exe"' "$probe/loaddll.log" | head -1 | cut -d: -f1)
+KORVEX_LOADED_DLLS=$(grep -a "^$pid:.*Loaded L" "$probe/loaddll.log" | sed -n 's/.*\\\([^\\"]*\)\.dll".*/\1/p' |
+  tr 'A-Z' 'a-z' | sort -u | paste -sd, -)
+[ -n "$KORVEX_LOADED_DLLS" ] || { echo "+loaddll showed no library for korvex.exe" >&2; exit 1; }
+export KORVEX_LOADED_DLLS
+echo "libraries Wine's loader touches for korvex.exe: $KORVEX_LOADED_DLLS"
 
 # Tests that cannot hold on Windows, by name, with the reason:
 skipped=(
@@ -66,6 +86,9 @@ skipped=(
   # Names typed on the command line arrive through the wide command line,
   # so Shift-JIS bytes there reach korvex as UTF-8.
   Shell.DefinitionFileNamesAreWholeCharacters
+  # The environment reaches Windows as Unicode: a folder's UTF-8 bytes never
+  # meet a Shift-JIS name there (Windows.JapaneseFoldersInTheSearchPath).
+  Shell.Utf8FolderOnTheSearchPathHoldsShiftJisNames
   # A thousand search-path folders exceed the 32,767 characters that a
   # Windows environment variable holds.
   OpenWithSearch.MissingFoldersCostOnce

@@ -1,5 +1,6 @@
 #include <windows.h>
-#include <shellapi.h>
+
+#include <cerrno>
 
 #include "platform/characters.h"
 #include "platform/process.h"
@@ -27,15 +28,28 @@ std::string as_typed(std::wstring_view word) {
   return sjis;
 }
 
+// libstdc++'s std::random_device, which the program never makes, comes in
+// with its string classes, and behind it MinGW-w64's rand_s, which would
+// load advapi32.dll by name where msvcrt has none. The program needs no
+// random numbers: its rand_s refuses, and loads nothing.
+int __cdecl refuse_random(unsigned int* value) {
+  if (value != nullptr) *value = 0;
+  return EINVAL;
+}
+
 }  // namespace
 
+extern "C" {
+// The import slot that std::random_device calls through.
+int(__cdecl* __imp_rand_s)(unsigned int*) = refuse_random;
+}
+
 std::vector<std::string> command_line_arguments(int argc, char** argv) {
-  int count = 0;
-  LPWSTR* words = CommandLineToArgvW(GetCommandLineW(), &count);
-  if (words == nullptr) return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const wchar_t* line = GetCommandLineW();
+  if (line == nullptr) return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const auto words = split_command_line(line);
   std::vector<std::string> arguments;
-  for (int i = 1; i < count; ++i) arguments.push_back(as_typed(words[i]));
-  LocalFree(words);
+  for (std::size_t i = 1; i < words.size(); ++i) arguments.push_back(as_typed(words[i]));
   return arguments;
 }
 

@@ -227,14 +227,17 @@ TEST(Shell, ShiftJisCharactersAtTheEdgesOfTheirRanges) {
     std::string listed;  // as the list names it
     std::string file;    // where it is
   };
-  const std::vector<Case> cases = {
-      {"\x9F\x5C.PC8", "\x9F\x5C.PC8"},    // 歃
-      {"\xE0\x5C.PC8", "\xE0\x5C.PC8"},    // 濬
-      {"\xFA\x5C.PC8", "\xFA\x5C.PC8"},    // 纊
-      {"\xFB\x5C.PC8", "\xFB\x5C.PC8"},    // 犾
-      {"A\x80\\X.PC8", "A\x80/X.PC8"},     // 0x80 leads nothing: a folder
-      {"\x81/Y.PC8", "\x81/Y.PC8"},        // '/' is no second byte: a folder
+  std::vector<Case> cases = {
+      {"\x9F\x5C.PC8", "\x9F\x5C.PC8"},  // 歃
+      {"\xE0\x5C.PC8", "\xE0\x5C.PC8"},  // 濬
+      {"\xFA\x5C.PC8", "\xFA\x5C.PC8"},  // 纊
+      {"\xFB\x5C.PC8", "\xFB\x5C.PC8"},  // 犾
   };
+#ifndef _WIN32
+  // Bytes that are no character name no file on Windows.
+  cases.push_back({"A\x80\\X.PC8", "A\x80/X.PC8"});  // 0x80 leads nothing: a folder
+  cases.push_back({"\x81/Y.PC8", "\x81/Y.PC8"});      // '/' is no second byte: a folder
+#endif
   std::string list = "#OUT\r\n";
   std::map<int, Slot> slots;
   std::string pcm;
@@ -251,12 +254,14 @@ TEST(Shell, ShiftJisCharactersAtTheEdgesOfTheirRanges) {
   const auto r = box.run({"L", "S"}, {}, {});
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(box.read("OUT.PZI"), pzi_bank(slots, pcm));
+#ifndef _WIN32
   // A typed name: the bank in the folder, its definition file here.
   box.write("\x81/X.PZI", box.read("OUT.PZI"));
   const auto defined = box.run({"IZ", "\x81/X"}, {}, {});
   EXPECT_EQ(defined.status, 0) << defined.out;
   ASSERT_TRUE(box.exists("X.LZI"));
   EXPECT_EQ(box.read("X.LZI").substr(0, 7), "X.PZI\r\n");
+#endif
 }
 
 // A Shift-JIS name reaches a UTF-8 document (the JSON listing, the page) as

@@ -8,6 +8,8 @@
 #include <iterator>
 #include <thread>
 
+#include <set>
+
 #include <gtest/gtest.h>
 
 #include "support/fixtures.h"
@@ -46,9 +48,13 @@ TEST(Windows, PlantedLibraryDoesNotRun) {
 }
 
 // Nothing but Windows' own libraries is loaded, before main included: a
-// copy of korvex.exe beside DLLs named like those that the CryptoAPI and
-// the audio code would load through the search order, with Wine told to
-// prefer such native DLLs over its own, runs none of them.
+// copy of korvex.exe beside DLLs named like every library Wine's loader
+// touches for it (KORVEX_LOADED_DLLS, which scripts/test-windows.sh takes
+// from WINEDEBUG=+loaddll) and like those that the CryptoAPI and the audio
+// code would load through the search order, with Wine told to prefer such
+// native DLLs over its own, runs none of them. Windows takes its known DLLs
+// from System32 whatever the folder holds: only those are left to Wine's
+// own choice, which is the same.
 TEST(Windows, NoLibraryFromTheProgramsFolderRuns) {
   Sandbox box;
   const std::string pcm = tone_bytes(100, 3);
@@ -56,13 +62,23 @@ TEST(Windows, NoLibraryFromTheProgramsFolderRuns) {
   box.write("S.LFI", "#OUT\n#KICK.WAV,4000\n");
   box.mkdir("bin");
   fs::copy_file(KORVEX_BINARY, box.path() / "bin" / "korvex.exe");
-  const std::vector<std::string> planted = {"bcrypt", "bcryptprimitives", "cryptbase", "cryptsp", "rsaenh",
-                                            "libsndfile-1", "libsoxr", "version", "dbghelp", "userenv"};
+  std::set<std::string> planted = {"bcrypt", "bcryptprimitives", "cryptbase", "cryptsp", "rsaenh", "libsndfile-1",
+                                   "libsoxr", "version", "dbghelp", "userenv", "shell32", "user32", "gdi32",
+                                   "advapi32", "shlwapi", "ucrtbase", "sechost"};
+  if (const char* loaded = std::getenv("KORVEX_LOADED_DLLS")) {
+    std::string list = loaded;
+    for (std::size_t at = 0; at <= list.size();) {
+      const auto comma = std::min(list.find(',', at), list.size());
+      if (comma > at) planted.insert(list.substr(at, comma - at));
+      at = comma + 1;
+    }
+  }
+  const std::set<std::string> known = {"ntdll", "kernel32", "kernelbase", "msvcrt"};
   std::string overrides;
   for (const std::string& name : planted) {
     fs::copy_file(KORVEX_PLANTED_DLL, box.path() / "bin" / (name + ".dll"));
     fs::copy_file(KORVEX_PLANTED_DLL, box.path() / (name + ".dll"));
-    overrides += (overrides.empty() ? "" : ",") + name;
+    if (known.count(name) == 0) overrides += (overrides.empty() ? "" : ",") + name;
   }
   box.use_program(box.path() / "bin" / "korvex.exe");
   const auto r = box.run({"L", "S"}, {{"WINEDLLOVERRIDES", overrides + "=n,b"}}, {});
