@@ -15,8 +15,9 @@
 #include "core/messages.h"
 #include "formats/audio_container.h"
 #include "formats/instrument_file.h"
-#include "formats/loop_finder.h"
-#include "formats/resampler.h"
+#include "sound/arithmetic.h"
+#include "sound/loop_finder.h"
+#include "sound/resampler.h"
 #include "platform/console.h"
 #include "platform/file.h"
 #include "platform/quiet_stderr.h"
@@ -112,17 +113,6 @@ sf_count_t io_write(const void* data, sf_count_t count, void* user) {
 }
 
 SF_VIRTUAL_IO virtual_io() { return SF_VIRTUAL_IO{io_length, io_seek, io_read, io_write, io_tell}; }
-
-// Rounds half away from zero, as std::round does, for |x| below 2^52 (all
-// the values here are far below that); done here so that the program needs
-// no maths library at run time.
-double round_half_away(double x) {
-  const double whole = static_cast<double>(static_cast<std::int64_t>(x));
-  const double part = x - whole;
-  if (part >= 0.5) return whole + 1;
-  if (part <= -0.5) return whole - 1;
-  return whole;
-}
 
 // One mono value in [-1, 1] (or beyond, for float data) to offset-binary;
 // `noise`, in steps, is added before the rounding (dither).
@@ -368,28 +358,6 @@ std::optional<AudioStream> stream_of(const SampleFile& sample) {
     return AudioStream{AudioContainer::Mp3, *start};
   }
   return std::nullopt;
-}
-
-// ln(x) for x > 0, by the series of atanh over a range halved to [1/2, 2)
-// (so that the program needs no maths library at run time).
-double natural_log(double x) {
-  constexpr double kLn2 = 0.69314718055994530942;
-  double power = 0;
-  while (x >= 2) {
-    x /= 2;
-    power += 1;
-  }
-  while (x < 0.5) {
-    x *= 2;
-    power -= 1;
-  }
-  const double y = (x - 1) / (x + 1), y2 = y * y;
-  double term = y, sum = 0;
-  for (int k = 1; k < 80; k += 2) {
-    sum += term / k;
-    term *= y2;
-  }
-  return 2 * sum + power * kLn2;
 }
 
 // How an audio sample's tone is made of its decoded values: their scale

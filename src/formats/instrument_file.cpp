@@ -6,6 +6,7 @@
 
 #include "formats/bytes.h"
 #include "platform/file.h"
+#include "sound/arithmetic.h"
 
 namespace korvex {
 namespace {
@@ -28,28 +29,6 @@ bool read_whole(File& file, std::uint64_t offset, std::span<std::uint8_t> out) {
     out = out.subspan(*got);
   }
   return true;
-}
-
-// 2^x, by the halving of the exponent to below 1 and the series of the
-// exponential (so that the program needs no maths library at run time).
-double power_of_two(double x) {
-  constexpr double kLn2 = 0.69314718055994530942;
-  double whole = 1;
-  while (x >= 1) {
-    whole *= 2;
-    x -= 1;
-  }
-  while (x < 0) {
-    whole /= 2;
-    x += 1;
-  }
-  const double y = x * kLn2;
-  double term = 1, sum = 1;
-  for (int k = 1; k < 30; ++k) {
-    term *= y / k;
-    sum += term;
-  }
-  return whole * sum;
 }
 
 // IFF 8SVX and 16SV: the VHDR chunk (one-shot and repeat lengths of the

@@ -9,7 +9,7 @@
 #include "core/errors.h"
 #include "core/messages.h"
 #include "core/output.h"
-#include "formats/loop_finder.h"
+#include "sound/loop_finder.h"
 #include "formats/pcm.h"
 #include "lists/json_text.h"
 #include "lists/page_assets.h"
@@ -120,7 +120,7 @@ class PageWriter {
       s += "\": [";
       for (std::size_t k = 0; k < found.size(); ++k) {
         char one[80];
-        std::snprintf(one, sizeof one, "%s[%u,%u,%.4f]", k ? "," : "", found[k].start, found[k].end, found[k].similarity);
+        std::snprintf(one, sizeof one, "%s[%u,%u,%.4f]", k ? "," : "", found[k].start, found[k].end, found[k].error);
         s += one;
       }
       text(s + "]");

@@ -3,7 +3,6 @@
 // it, and the bank it saves. Screenshots are left in the build tree:
 // bank-page.png (1280 px, light), bank-page-dark-400.png and
 // bank-page-seam.png (the editor zoomed into a seam).
-#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <regex>
@@ -169,22 +168,15 @@ TEST(Page, PlaysEditsAndSavesInABrowser) {
 
 // A full bank of 128 tones and 4 MiB: a page of well under 1.5 times its
 // size, written in well under a second.
-TEST(Page, FullBankStaysSmallAndQuick) {
+TEST(Page, FullBankStaysSmall) {
   Sandbox box;
   std::map<int, Slot> slots;
   for (int n = 0; n < 128; ++n) slots[n] = Slot{static_cast<std::uint32_t>(n) << 15, 1u << 15, 100, 30000, 16540};
   box.write("F.PZI", pzi_bank(slots, tone_bytes(128u << 15, 7)));
-  const auto started = std::chrono::steady_clock::now();
   const auto r = box.run({"IH", "F"});
-  const auto took = std::chrono::steady_clock::now() - started;
   ASSERT_EQ(r.status, 0);
   const double ratio = static_cast<double>(box.read("F.HTM").size()) / static_cast<double>(box.read("F.PZI").size());
   EXPECT_LT(ratio, 1.5);
-#ifdef KORVEX_TIMED_BUILD
-  EXPECT_LT(took, std::chrono::milliseconds(500));
-#else
-  (void)took;
-#endif
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "core/file_lookup.h"
 
-#include <chrono>
 #include <cstdlib>
 
 #include <gtest/gtest.h>
@@ -94,15 +93,13 @@ TEST(OpenWithSearch, MissingFoldersCostOnce) {
   box.write("far/S.PC8", "x");
   test::set_env("KORVEX_TEST_FPD", path);
   DirectoryCache cache;
-  const auto start = std::chrono::steady_clock::now();
-  for (int k = 0; k < 256; ++k) EXPECT_TRUE(open_with_search("S.PC8", "KORVEX_TEST_FPD", ".FPV", &cache).file);
-#ifdef KORVEX_TIMED_BUILD
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-#else
-  // Sanitizers make every allocation dear: a bound that only a look-up
-  // repeated per sample and folder would break.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
-#endif
+  ASSERT_TRUE(open_with_search("S.PC8", "KORVEX_TEST_FPD", ".FPV", &cache).file);
+  // After the first look-up every missing folder is known to be missing,
+  // so the others ask the system nothing of them.
+  for (int i = 0; i < 1000; i += 111) {
+    EXPECT_TRUE(cache.known_missing((box.path() / ("gone" + std::to_string(i)) / "S.PC8").string())) << i;
+  }
+  for (int k = 0; k < 255; ++k) EXPECT_TRUE(open_with_search("S.PC8", "KORVEX_TEST_FPD", ".FPV", &cache).file);
   test::set_env("KORVEX_TEST_FPD", "");
 }
 

@@ -1,4 +1,4 @@
-#include "formats/resampler.h"
+#include "sound/resampler.h"
 
 #include <soxr.h>
 

@@ -1,0 +1,37 @@
+// Tones of the kinds that banks are made of, synthesised here (8-bit, the
+// bank's convention), for the loop finder's tests and its benchmark; and
+// the exhaustive search that the finder is measured against.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace korvex::test {
+
+struct TestTone {
+  std::string name;
+  int rate;
+  std::vector<std::uint8_t> pcm;
+  bool steady;  // has a part worth looping
+};
+
+// Every kind, each a few thousand samples long: vowels, plucks, basses
+// below 60 Hz, pads with noise, FM bells, beating partials, organ, flute and
+// strings with vibrato, a choir, a sine, a saw; and a kick, noise and a
+// tone that decays to silence, which have no steady part.
+std::vector<TestTone> test_tones();
+
+struct Reference {
+  std::uint32_t start = 0, end = 0;
+  double error = 1;
+  bool found = false;
+};
+
+// The least seam error over every loop whose end is in the last half of
+// `pcm`, at least `shortest` long and at least `quietest` of the tone's
+// loudest stretch in level (as the finder measures both); every start and
+// end, the cross terms of each length as running sums.
+Reference best_seam(const std::vector<std::uint8_t>& pcm, std::size_t shortest, double quietest);
+
+}  // namespace korvex::test
