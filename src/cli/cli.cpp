@@ -54,24 +54,49 @@ CommandLine split_options(std::span<const std::string> arguments) {
 
 // The long options, with the commands that take them ('\0': any) and what
 // each does; the run's settings they change.
+// An option whose name ends in '=' takes a value after it (shown as
+// `value` in the help); `set` refuses a value it cannot take.
 struct LongOption {
   std::string_view name;
   char command;
   std::string_view help;
-  void (*set)(Run& run);
+  bool (*set)(Run& run, std::string_view value);
+  std::string_view value = {};
 };
+
+// N or Nms, N from 1 to 1,000,000.
+std::optional<CrossfadeLength> crossfade_length_of(std::string_view text) {
+  CrossfadeLength length;
+  if (text.size() > 2 && text.substr(text.size() - 2) == "ms") {
+    length.milliseconds = true;
+    text.remove_suffix(2);
+  }
+  if (text.empty() || text.size() > 7) return std::nullopt;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    length.count = length.count * 10 + static_cast<std::uint32_t>(c - '0');
+  }
+  if (length.count == 0 || length.count > 1000000) return std::nullopt;
+  return length;
+}
 
 constexpr std::array kLongOptions = {
     LongOption{"--normalize", 'L', "scale each audio tone so that its peak reaches full scale",
-               [](Run& run) { run.processing.normalize = true; }},
+               [](Run& run, std::string_view) { return run.processing.normalize = true; }},
     LongOption{"--dither", 'L', "add TPDF dither in the 8-bit conversion of audio files",
-               [](Run& run) { run.processing.dither = true; }},
+               [](Run& run, std::string_view) { return run.processing.dither = true; }},
     LongOption{"--trim", 'L', "drop leading and trailing silence from audio tones",
-               [](Run& run) { run.processing.trim = true; }},
+               [](Run& run, std::string_view) { return run.processing.trim = true; }},
     LongOption{"--autoloop", 'L', "give an audio file without a loop the best loop the finder suggests",
-               [](Run& run) { run.processing.autoloop = true; }},
+               [](Run& run, std::string_view) { return run.processing.autoloop = true; }},
+    LongOption{"--crossfade=", 'L', "crossfade the seam of each audio tone's loop over N samples, or N ms",
+               [](Run& run, std::string_view value) {
+                 run.processing.crossfade = crossfade_length_of(value);
+                 return run.processing.crossfade.has_value();
+               },
+               "N"},
     LongOption{"--json", 'I', "print the listing as JSON on standard output, and nothing else",
-               [](Run& run) { run.json = true; }},
+               [](Run& run, std::string_view) { return run.json = true; }},
     LongOption{"--help", '\0', "show this text", nullptr},
     LongOption{"--version", '\0', "show the version", nullptr},
 };
@@ -79,8 +104,22 @@ constexpr std::array kLongOptions = {
 const LongOption* find_option(std::string_view name) {
   for (const LongOption& option : kLongOptions) {
     if (option.name == name) return &option;
+    if (option.name.back() == '=' && name.substr(0, option.name.size()) == option.name) return &option;
   }
   return nullptr;
+}
+
+// What follows the '=' of an option that takes a value.
+std::string_view value_of(const LongOption& option, std::string_view word) {
+  return option.name.back() == '=' ? word.substr(option.name.size()) : std::string_view{};
+}
+
+// Whether `word` is an option that `command` takes, with a value it takes.
+bool option_fits(std::string_view word, const Command& command) {
+  const LongOption* option = find_option(word);
+  if (option == nullptr || option->set == nullptr || option->command != command.letter) return false;
+  if (option->name.back() != '=') return true;
+  return crossfade_length_of(value_of(*option, word)).has_value();
 }
 
 bool has_option(const CommandLine& line, std::string_view name) {
@@ -104,7 +143,8 @@ void show_help(Console& console) {
   text += "\nOptions:\n";
   for (const LongOption& option : kLongOptions) {
     std::string name(option.name);
-    name.resize(13, ' ');
+    name += option.value;
+    name.resize(14, ' ');
     const std::string with = option.command == '\0' ? "" : std::string(" (") + option.command + ")";
     text += "  " + name + std::string(option.help) + with + "\n";
   }
@@ -114,14 +154,15 @@ void show_help(Console& console) {
 
 // Whether every option is one that `command` takes.
 bool options_fit(const CommandLine& line, const Command& command) {
-  return std::all_of(line.options.begin(), line.options.end(), [&](const std::string& name) {
-    const LongOption* option = find_option(name);
-    return option != nullptr && option->set != nullptr && option->command == command.letter;
-  });
+  return std::all_of(line.options.begin(), line.options.end(),
+                     [&](const std::string& word) { return option_fits(word, command); });
 }
 
 void apply_options(const CommandLine& line, Run& run) {
-  for (const std::string& name : line.options) find_option(name)->set(run);
+  for (const std::string& word : line.options) {
+    const LongOption* option = find_option(word);
+    option->set(run, value_of(*option, word));
+  }
 }
 
 int run_command(std::span<const std::string> all_arguments, Console& console, Console& errors) {
@@ -156,10 +197,8 @@ int run_command(std::span<const std::string> all_arguments, Console& console, Co
       console.text(msg::kUnknownCommand);
       console.bytes(arguments[0]);
     } else {
-      const auto bad = std::find_if(line.options.begin(), line.options.end(), [&](const std::string& name) {
-        const LongOption* option = find_option(name);
-        return option == nullptr || option->set == nullptr || option->command != command->letter;
-      });
+      const auto bad = std::find_if(line.options.begin(), line.options.end(),
+                                    [&](const std::string& word) { return !option_fits(word, *command); });
       console.text(msg::kUnknownOption);
       console.bytes(bad != line.options.end() ? std::string_view(*bad) : std::string_view("--json"));
     }

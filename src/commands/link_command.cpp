@@ -15,6 +15,7 @@
 #include "formats/pzi_header.h"
 #include "formats/raw_sample.h"
 #include "formats/sample_table.h"
+#include "sound/crossfade.h"
 #include "lists/definition_file.h"
 #include "lists/lfi_list.h"
 #include "lists/lzi_list.h"
@@ -115,6 +116,9 @@ class Linker {
     if (list.loop_end != kLoopNotGiven) entry.loop_end = list.loop_end;
     note_list_slips(list, entry, sample_name);
     note_tone_place(entry, sample_name);
+    // Decoded audio alone is crossfaded: an .FPV or raw sample links as
+    // its bytes are.
+    if (!reader.takes_list_form() && run_.processing.crossfade) plan_crossfade(entry, sample.audio, sample_name);
     // The sample's own top moves only its slot, not where its data go. A
     // place past 32 bits cannot be stored: it would name another tone's data.
     if (data_offset_ + entry.top > 0xFFFFFFFF) fatal_error(ERR_READ, Detail::file(sample_name));
@@ -203,6 +207,24 @@ class Linker {
     } else if (entry.has_both_loop_points() && !entry.loop_inside_data()) {
       note(std::string(entry.loop_start >= entry.loop_end ? msg::kWarnLoopOrder : msg::kWarnLoopPastData), name);
     }
+  }
+
+  // The crossfade that the tone's final loop takes: --crossfade's length
+  // (milliseconds at the stored rate), cut to the loop's length and start.
+  void plan_crossfade(const ToneEntry& entry, AudioRequest& audio, const std::string& name) {
+    const CrossfadeLength& asked = *run_.processing.crossfade;
+    if (!entry.loop_inside_data()) {
+      note(std::string(msg::kWarnNoLoopToCrossfade), name);
+      return;
+    }
+    const std::uint64_t wanted =
+        asked.milliseconds ? (std::uint64_t{asked.count} * entry.rate + 500) / 1000 : std::uint64_t{asked.count};
+    const std::size_t fit = crossfade_length(static_cast<std::size_t>(wanted), entry.loop_start, entry.loop_end);
+    if (fit < wanted) {
+      note(std::string(msg::kWarnCrossfadeCut) + std::to_string(fit) + std::string(msg::kWarnCrossfadeCutTail), name);
+    }
+    audio.loop = std::pair(entry.loop_start, entry.loop_end);
+    audio.crossfade = static_cast<std::uint32_t>(fit);
   }
 
   // Where a tone's slot says its data are: an .FPV file's own top moves

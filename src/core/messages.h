@@ -190,8 +190,24 @@ struct Message {
     "The file has no loop; the loop found, ") \
   X(kWarnAutoloopTo, " - ", \
     " - ") \
+  X(kWarnAutoloopSeam, " (継ぎ目 ", \
+    " (seam ") \
+  X(kWarnAutoloopDb, " dB)", \
+    " dB)") \
+  X(kWarnAutoloopDbAnd, " dB、", \
+    " dB, ") \
+  X(kWarnAutoloopPeriods, " 周期)", \
+    " periods)") \
   X(kWarnAutoloopTail, " を設定します。", \
     ", is set.") \
+  X(kWarnNoSteadyPart, "ループにできる定常部分が見つかりません。ループなしでリンクします。", \
+    "No steady part to loop was found; linked without a loop.") \
+  X(kWarnNoLoopToCrossfade, "ループがないので、クロスフェードしません。", \
+    "The tone has no loop, so it is not crossfaded.") \
+  X(kWarnCrossfadeCut, "クロスフェードをループの長さと開始位置に合わせて ", \
+    "The crossfade is cut to ") \
+  X(kWarnCrossfadeCutTail, " サンプルにします。", \
+    " samples, to fit the loop's length and its start.") \
   X(kWarnRemarkNamesFile, "行頭に # がないので注釈として読みました。この行のファイルはリンクされません。", \
     "this line does not begin with #, so it is read as a remark and its file is not linked") \
   X(kWarnAudioAsRaw, "オーディオファイルの名前ですが、オーディオファイルとして読めません。RAWデータとしてリンクします。", \

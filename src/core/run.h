@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -59,11 +60,19 @@ struct WorkBuffers {
 // How the link's options (--normalize, --dither, --trim) process the audio
 // files it links; all off unless asked, and never applied to .FPV or raw
 // samples.
+// The length of a loop's crossfade: samples, or milliseconds at the rate
+// the tone is stored at.
+struct CrossfadeLength {
+  std::uint32_t count = 0;
+  bool milliseconds = false;
+};
+
 struct AudioProcessing {
   bool normalize = false;  // scaled so that the peak reaches full scale
   bool dither = false;     // TPDF dither in the 8-bit step
   bool trim = false;       // leading and trailing silence dropped
   bool autoloop = false;   // a tone without a loop given the best one found
+  std::optional<CrossfadeLength> crossfade;  // the loop's seam crossfaded
 };
 
 // 1 where the tone is defined in the bank being built or read.

@@ -16,6 +16,7 @@
 #include "formats/audio_container.h"
 #include "formats/instrument_file.h"
 #include "sound/arithmetic.h"
+#include "sound/crossfade.h"
 #include "sound/loop_finder.h"
 #include "sound/resampler.h"
 #include "platform/console.h"
@@ -455,6 +456,47 @@ double cents_between(double exact, std::uint32_t rounded) {
   return 1200.0 * natural_log(exact / rounded) / natural_log(2.0);
 }
 
+// Passes the stored values on, the `count` before the loop's end
+// crossfaded into the `count` before its start: those are kept as they
+// pass, the ones before the end held until the last of them has come.
+class CrossfadingSink {
+ public:
+  CrossfadingSink(PcmSink next, std::uint64_t start, std::uint64_t end, std::uint64_t count)
+      : next_(std::move(next)), start_(start), end_(end), count_(count) {}
+
+  void operator()(std::span<std::uint8_t> data) {
+    const std::uint64_t from = at_, to = at_ + data.size();
+    at_ = to;
+    // The values before the start, kept.
+    const std::uint64_t keep_from = std::max(from, start_ - count_), keep_to = std::min(to, start_);
+    if (keep_from < keep_to) {
+      const auto kept = data.subspan(static_cast<std::size_t>(keep_from - from), static_cast<std::size_t>(keep_to - keep_from));
+      before_start_.insert(before_start_.end(), kept.begin(), kept.end());
+    }
+    const std::uint64_t hold = end_ - count_;
+    if (from < hold) next_(data.first(static_cast<std::size_t>(std::min(to, hold) - from)));
+    const std::uint64_t held_from = std::max(from, hold), held_to = std::min(to, end_);
+    if (held_from < held_to) {
+      const auto part = data.subspan(static_cast<std::size_t>(held_from - from), static_cast<std::size_t>(held_to - held_from));
+      held_.insert(held_.end(), part.begin(), part.end());
+      if (held_.size() == count_) {
+        crossfade(held_, before_start_);
+        next_(held_);
+      }
+    }
+    if (to > end_) {
+      const std::uint64_t after = std::max(from, end_);
+      next_(data.subspan(static_cast<std::size_t>(after - from)));
+    }
+  }
+
+ private:
+  PcmSink next_;
+  std::uint64_t start_, end_, count_;
+  std::uint64_t at_ = 0;
+  std::vector<std::uint8_t> before_start_, held_;
+};
+
 class AudioReader final : public SampleReader {
  public:
   bool recognises(const SampleFile& sample) const override { return stream_of(sample).has_value(); }
@@ -502,7 +544,12 @@ class AudioReader final : public SampleReader {
 
   void append_pcm(SampleFile& sample, std::uint32_t size, bool flip, std::span<std::uint8_t> buffer,
                   BlockWriter& out) const override {
-    const PcmSink sink = [&](std::span<std::uint8_t> data) { out.put(data, flip); };
+    const PcmSink put = [&](std::span<std::uint8_t> data) { out.put(data, flip); };
+    std::optional<CrossfadingSink> crossfading;
+    if (sample.audio.crossfade > 0 && sample.audio.loop) {
+      crossfading.emplace(put, sample.audio.loop->first, sample.audio.loop->second, sample.audio.crossfade);
+    }
+    const PcmSink sink = crossfading ? PcmSink([&](std::span<std::uint8_t> data) { (*crossfading)(data); }) : put;
     const AudioStream stream = *stream_of(sample);
     const AudioProcessing& processing = sample.audio.processing;
     Shape shape;
@@ -550,12 +597,26 @@ class AudioReader final : public SampleReader {
     decode_stretch(audio, buffer, from, end,
                    [&](std::span<std::uint8_t> part) { tail.insert(tail.end(), part.begin(), part.end()); });
     const auto found = suggest_loops(tail, static_cast<std::uint32_t>(from - shape.lead), 1);
-    if (found.empty()) return;
-    tone.loop_start = found.front().start;
-    tone.loop_end = found.front().end;
-    sample.remarks.push_back(std::string(msg::kWarnAutoloop) + std::to_string(tone.loop_start) +
-                             std::string(msg::kWarnAutoloopTo) + std::to_string(tone.loop_end) +
-                             std::string(msg::kWarnAutoloopTail));
+    if (found.empty()) {
+      sample.remarks.emplace_back(msg::kWarnNoSteadyPart);
+      return;
+    }
+    const LoopSuggestion& best = found.front();
+    tone.loop_start = best.start;
+    tone.loop_end = best.end;
+    char seam[32];
+    std::snprintf(seam, sizeof seam, "%.1f", seam_error_db(best.error));
+    std::string text = std::string(msg::kWarnAutoloop) + std::to_string(tone.loop_start) +
+                       std::string(msg::kWarnAutoloopTo) + std::to_string(tone.loop_end) +
+                       std::string(msg::kWarnAutoloopSeam) + seam;
+    if (best.periods > 0) {
+      char periods[32];
+      std::snprintf(periods, sizeof periods, "%.2f", best.periods);
+      text += std::string(msg::kWarnAutoloopDbAnd) + periods + std::string(msg::kWarnAutoloopPeriods);
+    } else {
+      text += msg::kWarnAutoloopDb;
+    }
+    sample.remarks.push_back(text + std::string(msg::kWarnAutoloopTail));
   }
 };
 

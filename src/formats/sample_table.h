@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/run.h"
@@ -31,6 +32,11 @@ struct AudioRequest {
   std::optional<std::uint16_t> rate;
   AudioProcessing processing;
   std::uint8_t tone = 0;  // its number in the bank, which seeds its dither
+  // Set by the link once the tone's loop is known (the file's, the one
+  // found, or the list's): the loop, and how many samples before its end
+  // are crossfaded into those before its start (0: none).
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> loop;
+  std::uint32_t crossfade = 0;
 };
 
 // A sample file opened for one pass: its length and its first bytes, read

@@ -119,8 +119,9 @@ class PageWriter {
       s += std::to_string(n);
       s += "\": [";
       for (std::size_t k = 0; k < found.size(); ++k) {
-        char one[80];
-        std::snprintf(one, sizeof one, "%s[%u,%u,%.4f]", k ? "," : "", found[k].start, found[k].end, found[k].error);
+        char one[96];
+        std::snprintf(one, sizeof one, "%s[%u,%u,%.6g,%.3f]", k ? "," : "", found[k].start, found[k].end,
+                      found[k].error, found[k].periods);
         s += one;
       }
       text(s + "]");

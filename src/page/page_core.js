@@ -266,10 +266,26 @@
     return seconds.toFixed(step >= 1 ? 0 : 1) + " s";
   }
 
+  // A suggestion's quality as the finder gives it: its seam error in dB
+  // (10 log10 E: -30 dB is a seam whose two sides differ by a thousandth of
+  // their energy) and how many of the tone's periods it holds.
+  function formatSuggestion(start, end, error, periods) {
+    const db = 10 * Math.log10(Math.max(error, 1e-12));
+    let text = grouped(start) + "\u2013" + grouped(end) + ": seam " + (db < -99.95 ? "below \u2212100" : formatSigned(db, 1)) + " dB";
+    if (periods > 0) text += ", " + periods.toFixed(2) + (periods === 1 ? " period" : " periods");
+    return text;
+  }
+
+  // A number with its sign, the minus as a minus sign.
+  function formatSigned(value, digits) {
+    const text = Math.abs(value).toFixed(digits);
+    return (value < 0 && Number(text) !== 0 ? "\u2212" : "") + text;
+  }
+
   const core = {
     SLOTS, HEADER_BYTES, NO_LOOP, formatDuration, formatSize, formatPoint, hex, ranges, envelope, snapToCrossing,
     loopPitch, formatPitch, tonePeriod, formatPeriods, bufferPlan, rebuildBank, lziBytes, decodeBase64, playPosition, rulerTicks, formatTick,
-    grouped,
+    grouped, formatSuggestion,
   };
   if (typeof module === "object" && module.exports) module.exports = core;
   else root.KorvexCore = core;

@@ -622,15 +622,19 @@
       el("label", { for: d.startField.id, text: "Loop start" }), d.startField,
       el("label", { for: d.endField.id, text: "end" }), d.endField);
     const edits = el("div", { class: "tools" }, d.addLoop, d.removeLoop, d.undo, d.redo, d.fields);
-    const suggested = el("div", { class: "tools" });
-    t.suggestions.forEach(([s, e, similarity], k) => {
-      suggested.append(tool("Try suggestion " + (k + 1), () => {
+    const suggested = el("div", { class: "tools suggestions" });
+    t.suggestions.forEach(([s, e, error, periods], k) => {
+      const quality = K.formatSuggestion(s, e, error, periods);
+      suggested.append(el("span", { class: "suggestion" }, tool("Try suggestion " + (k + 1), () => {
         setLoop(t, s, e);
         const button = d.playLoop[0];
         if (!sounds.has(button)) start(button, t, true, 0);
         announce("Tone " + t.number + ": suggestion " + (k + 1) + ", loop " + loopText(t));
-      }, { title: K.grouped(s) + "\u2013" + K.grouped(e) + ", seam " + (similarity * 100).toFixed(1) + " % alike" }));
+      }), el("span", { class: "dim", text: quality })));
     });
+    if (t.suggestions.length === 0 && t.size >= 64) {
+      suggested.append(el("p", { class: "dim", text: "No good loop found: the tone has no steady part to loop." }));
+    }
     d.splice = el("canvas", { class: "splice", "aria-hidden": "true" });
     d.spliceCaption = el("p", { class: "dim caption" });
     // How many samples the seam view shows on either side: 8 to 4096.
@@ -662,7 +666,7 @@
       d["key" + n] = key;
     }
     section.append(el("div", { class: "editor" }, stage, d.ruler, d.strip, tools, edits,
-      t.suggestions.length > 0 ? suggested : null,
+      t.size >= 64 ? suggested : null,
       el("div", { class: "seam" }, d.splice, el("div", {}, d.spliceCaption, d.seamTools)), keys));
     section.addEventListener("focusin", () => { focusedTone = t; });
     section.addEventListener("pointerdown", () => { focusedTone = t; });

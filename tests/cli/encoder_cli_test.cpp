@@ -14,6 +14,7 @@
 #include "support/audio.h"
 #include "support/fixtures.h"
 #include "support/sandbox.h"
+#include "sound/loop_finder.h"
 
 namespace korvex::test {
 namespace {
@@ -831,8 +832,16 @@ TEST(Encoders, AutoloopLoopsAudioWithoutALoop) {
   ASSERT_LE(end, 20000u);
   const double periods = (end - start) / 37.3;
   EXPECT_LE(std::abs(periods - std::round(periods)) * 37.3 / (end - start), 0.005);
+  // The loop the finder gives the stored tone, with its quality.
+  const std::string stored = bank.substr(kHeader, 20000);
+  const auto found = suggest_loops(std::span(reinterpret_cast<const std::uint8_t*>(stored.data()), stored.size()), 0, 1);
+  ASSERT_FALSE(found.empty());
+  EXPECT_EQ(found[0].start, start);
+  EXPECT_EQ(found[0].end, end);
+  char quality[64];
+  std::snprintf(quality, sizeof quality, " (継ぎ目 %.1f dB、%.2f 周期)", seam_error_db(found[0].error), found[0].periods);
   EXPECT_EQ(r.out, banner() + "ＰＺＩヘッダー作成中...\n" + "Warning:ループがないので、見つけたループ " +
-                       std::to_string(start) + " - " + std::to_string(end) + " を設定します。:A.WAV\n" +
+                       std::to_string(start) + " - " + std::to_string(end) + quality + " を設定します。:A.WAV\n" +
                        "OUT.PZI     を作成します。\n" + "A.WAV       をリンクします。\n" + "L.WAV       をリンクします。\n" +
                        "R.PC8       をリンクします。\n" + kDone);
   EXPECT_EQ(get32(bank, 32 + 18 + 8), 100u);  // L.WAV: its own loop

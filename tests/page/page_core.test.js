@@ -138,3 +138,10 @@ test("the tone's own period, and how many a loop holds", () => {
     assert.match(K.formatPeriods(length, found, 16000), whole ? /, a whole number$/ : /, not a whole number$/, String(length));
   }
 });
+
+test("a suggestion's quality: its seam in dB and its periods", () => {
+  assert.equal(K.formatSuggestion(1754, 18542, 0.001, 12), "1,754\u201318,542: seam \u221230.0 dB, 12.00 periods");
+  assert.equal(K.formatSuggestion(10, 20, 0.1, 1), "10\u201320: seam \u221210.0 dB, 1.00 period");
+  assert.equal(K.formatSuggestion(10, 20, 0, 0), "10\u201320: seam below \u2212100 dB");
+  assert.equal(K.formatSuggestion(10, 20, 1, 2.5), "10\u201320: seam 0.0 dB, 2.50 periods");
+});
