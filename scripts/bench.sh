@@ -12,8 +12,9 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh
 pairs=${1:-15}
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j "$(nproc 2>/dev/null || echo 2)" --target korvex korvex_bench korvex_limit >/dev/null
+cmake --build build -j "$(nproc 2>/dev/null || echo 2)" --target korvex korvex_bench korvex_limit korvex_loop_bench >/dev/null
 table=$(build/korvex_bench build/korvex build/korvex_limit build/benchwork "$pairs")
+loops=$(build/korvex_loop_bench "$pairs")
 {
   echo "# Benchmarks"
   echo
@@ -28,6 +29,13 @@ table=$(build/korvex_bench build/korvex build/korvex_limit build/benchwork "$pai
   echo "Peak resident memory is KORVEX's maximum RSS (getrusage)."
   echo
   echo "$table"
+  echo
+  echo "## The loop finder"
+  echo
+  echo "The time of the loop finder (the bank page's suggestions, \`L --autoloop\`) on each kind of tone of its"
+  echo "tests, and over a full bank (bench/loop_bench.cpp); medians of $pairs rounds."
+  echo
+  echo "$loops"
   if [ -f docs/benchmarks-notes.md ]; then echo; cat docs/benchmarks-notes.md; fi
 } > docs/benchmarks.md
 cat docs/benchmarks.md

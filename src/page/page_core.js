@@ -282,10 +282,58 @@
     return (value < 0 && Number(text) !== 0 ? "\u2212" : "") + text;
   }
 
+  // The loop's crossfade, as korvex L --crossfade makes it, bit for bit:
+  // the same gains, sums and rounding in the same order.
+  function quarterSine(t) {
+    const x = 1.5707963267948966 * t;
+    const x2 = x * x;
+    return x * (1 + x2 * (-1 / 6.0 + x2 * (1 / 120.0 + x2 * (-1 / 5040.0 + x2 * (1 / 362880.0)))));
+  }
+
+  function roundHalfAway(x) {
+    const whole = Math.trunc(x);
+    const part = x - whole;
+    if (part >= 0.5) return whole + 1;
+    if (part <= -0.5) return whole - 1;
+    return whole;
+  }
+
+  // The crossfade that fits a loop: cut to its length and to its start.
+  function crossfadeLength(length, start, end) {
+    if (end <= start) return 0;
+    return Math.max(0, Math.min(length, end - start, start));
+  }
+
+  // Blends the `length` values of `pcm` before the loop's end into those
+  // before its start, in place: the k-th of n takes (k + 1) / n of the
+  // second; equal-power gains where the two are unlike (correlation below
+  // 0.5), linear where alike. Returns the length used.
+  function crossfade(pcm, start, end, length) {
+    const n = crossfadeLength(length, start, end);
+    if (n === 0) return 0;
+    let cross = 0, energyA = 0, energyB = 0;
+    for (let k = 0; k < n; k++) {
+      const a = pcm[end - n + k] - 128, b = pcm[start - n + k] - 128;
+      cross += a * b;
+      energyA += a * a;
+      energyB += b * b;
+    }
+    const alike = cross > 0 && 4 * cross * cross >= energyA * energyB;
+    for (let k = 0; k < n; k++) {
+      const t = (k + 1) / n;
+      const into = alike ? t : quarterSine(t);
+      const from = alike ? 1 - t : quarterSine(1 - t);
+      const a = pcm[end - n + k] - 128, b = pcm[start - n + k] - 128;
+      const value = roundHalfAway(from * a + into * b) + 128;
+      pcm[end - n + k] = Math.min(255, Math.max(0, value));
+    }
+    return n;
+  }
+
   const core = {
     SLOTS, HEADER_BYTES, NO_LOOP, formatDuration, formatSize, formatPoint, hex, ranges, envelope, snapToCrossing,
     loopPitch, formatPitch, tonePeriod, formatPeriods, bufferPlan, rebuildBank, lziBytes, decodeBase64, playPosition, rulerTicks, formatTick,
-    grouped, formatSuggestion,
+    grouped, formatSuggestion, crossfadeLength, crossfade,
   };
   if (typeof module === "object" && module.exports) module.exports = core;
   else root.KorvexCore = core;

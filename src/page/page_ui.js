@@ -131,7 +131,7 @@
       if (loops) setLoopOn(source, t, plan);
       source.connect(ctx.destination);
       const offset = loops && from ? from : 0;
-      const sound = { source, tone: t, started: ctx.currentTime, looped: loops, offset,
+      const sound = { source, tone: t, started: ctx.currentTime, looped: loops, offset, semitones: semitones || 0,
         speed: (t.rate * rate) / plan.playbackRate };
       sounds.set(button, sound);
       source.onended = () => { if (sounds.get(button) === sound) stop(button); };
@@ -398,6 +398,7 @@
     if (t.dom.playLoop[0]) t.dom.playLoop[0].disabled = !loopInside(t);
     if (t.dom.playInLoop) t.dom.playInLoop.disabled = !loopInside(t);
     if (t.dom.seamTools) for (const button of t.dom.seamTools.children) button.disabled = !loopInside(t);
+    if (t.dom.fades) t.dom.fades.hidden = !loopInside(t);
     if (t.dom.fields) {
       t.dom.fields.hidden = !loopInside(t);
       t.dom.startField.value = String(t.loopStart);
@@ -417,14 +418,49 @@
     draw(t);
     followLoop(t);
   }
+  // An edit to undo is the loop as it was, and, for a crossfade, the
+  // samples it changed as they were.
   function undo(t, back) {
     const from = back ? t.undo : t.redo;
     const to = back ? t.redo : t.undo;
     if (from.length === 0) return;
-    to.push([t.loopStart, t.loopEnd]);
-    const [s, e] = from.pop();
+    const [s, e, patch] = from.pop();
+    to.push([t.loopStart, t.loopEnd, patch && { at: patch.at, bytes: t.pcm.slice(patch.at, patch.at + patch.bytes.length) }]);
+    if (patch) {
+      t.pcm.set(patch.bytes, patch.at);
+      samplesChanged(t);
+    }
     setLoop(t, s, e, false);
     announce((back ? "Undone: " : "Redone: ") + "tone " + t.number + " loop " + loopText(t));
+  }
+  // The tone's samples changed: its sound and drawings are made anew, and a
+  // sound of it that plays goes on with the new samples.
+  function samplesChanged(t) {
+    t.buffers = null;
+    t.stripEnvelope = null;
+    t.period = null;
+    for (const [button, sound] of Array.from(sounds)) {
+      if (sound.tone !== t) continue;
+      const looped = sound.looped;
+      stop(button);
+      start(button, t, looped, sound.semitones || 0, looped ? t.loopStart : 0);
+    }
+    draw(t);
+  }
+  // Crossfades the seam of the tone's loop over `length` samples, as
+  // korvex L --crossfade does.
+  function crossfadeSeam(t, length) {
+    if (!loopInside(t)) return;
+    const n = K.crossfadeLength(length, t.loopStart, t.loopEnd);
+    if (n === 0) return;
+    const at = t.loopEnd - n;
+    t.undo.push([t.loopStart, t.loopEnd, { at, bytes: t.pcm.slice(at, t.loopEnd) }]);
+    t.redo.length = 0;
+    K.crossfade(t.pcm, t.loopStart, t.loopEnd, n);
+    samplesChanged(t);
+    describe(t);
+    announce("Tone " + t.number + ": the seam crossfaded over " + K.grouped(n) + (n === 1 ? " sample" : " samples") +
+      (n < length ? " (as many as the loop allows)" : ""));
   }
   // Moves one loop point, kept inside the data and on its side of the other.
   function movePoint(t, which, value, record) {
@@ -621,7 +657,13 @@
     d.fields = el("span", { class: "fields" },
       el("label", { for: d.startField.id, text: "Loop start" }), d.startField,
       el("label", { for: d.endField.id, text: "end" }), d.endField);
-    const edits = el("div", { class: "tools" }, d.addLoop, d.removeLoop, d.undo, d.redo, d.fields);
+    d.fadeField = el("input", { type: "number", min: "1", max: "1000000", step: "1", value: "64", class: "fade",
+      id: "fade-" + t.number });
+    d.fade = tool("Crossfade the seam", () => crossfadeSeam(t, Math.max(1, Math.floor(Number(d.fadeField.value) || 0))),
+      { title: "Blend the samples before the loop end into those before its start (undo takes it back)" });
+    d.fades = el("span", { class: "fields" },
+      el("label", { for: d.fadeField.id, text: "Crossfade samples" }), d.fadeField, d.fade);
+    const edits = el("div", { class: "tools" }, d.addLoop, d.removeLoop, d.undo, d.redo, d.fields, d.fades);
     const suggested = el("div", { class: "tools suggestions" });
     t.suggestions.forEach(([s, e, error, periods], k) => {
       const quality = K.formatSuggestion(s, e, error, periods);

@@ -106,20 +106,18 @@ double tone_period(std::span<const std::uint8_t> pcm) {
   for (std::size_t i = 0; i < length; ++i) x[i] = part[i] - mean;
   const std::size_t most = length / 2;
   std::vector<double> r(most + 1);
-  // Every other product is enough for the shape of the curve, at half the
-  // time.
   for (std::size_t lag = 0; lag <= most; ++lag) {
-    double sum = 0;
     const std::size_t count = length - lag;
-    double s0 = 0, s1 = 0;
+    double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
     std::size_t i = 0;
-    for (; i + 2 < count; i += 4) {
+    for (; i + 4 <= count; i += 4) {
       s0 += x[i] * x[i + lag];
-      s1 += x[i + 2] * x[i + 2 + lag];
+      s1 += x[i + 1] * x[i + 1 + lag];
+      s2 += x[i + 2] * x[i + 2 + lag];
+      s3 += x[i + 3] * x[i + 3 + lag];
     }
-    for (; i < count; i += 2) s0 += x[i] * x[i + lag];
-    sum = s0 + s1;
-    r[lag] = sum / static_cast<double>((count + 1) / 2);
+    for (; i < count; ++i) s0 += x[i] * x[i + lag];
+    r[lag] = ((s0 + s1) + (s2 + s3)) / static_cast<double>(count);
   }
   if (r[0] <= 0) return 0;
   // The first peak that comes near the highest: a clear period.
@@ -128,12 +126,29 @@ double tone_period(std::span<const std::uint8_t> pcm) {
   while (past_zero < most && r[past_zero] > 0) ++past_zero;
   for (std::size_t lag = past_zero; lag < most; ++lag) highest = std::max(highest, r[lag]);
   if (highest < 0.3 * r[0]) return 0;
+  // A peak's place between samples, by the parabola through it.
+  const auto peak_at = [&](std::size_t lag) {
+    const double a = r[lag - 1], b = r[lag], c = r[lag + 1];
+    const double bend = a - 2 * b + c;
+    const double shift = bend < 0 ? 0.5 * (a - c) / bend : 0;
+    return static_cast<double>(lag) + std::clamp(shift, -0.5, 0.5);
+  };
   for (std::size_t lag = std::max<std::size_t>(past_zero, 2); lag < most; ++lag) {
     if (r[lag] >= 0.9 * highest && r[lag] >= r[lag - 1] && r[lag] >= r[lag + 1]) {
-      const double a = r[lag - 1], b = r[lag], c = r[lag + 1];
-      const double bend = a - 2 * b + c;
-      const double shift = bend < 0 ? 0.5 * (a - c) / bend : 0;
-      return static_cast<double>(lag) + std::clamp(shift, -0.5, 0.5);
+      const double first = peak_at(lag);
+      // The peak of as many periods as the curve holds gives the period
+      // that many times finer, where it is as clear.
+      const auto periods = static_cast<std::size_t>(0.9 * static_cast<double>(most) / first);
+      if (periods < 2) return first;
+      const double around = first * static_cast<double>(periods);
+      const auto from = static_cast<std::size_t>(std::max(2.0, around - first / 4));
+      const auto to = std::min(most - 1, static_cast<std::size_t>(around + first / 4));
+      std::size_t best = from;
+      for (std::size_t k = from; k <= to; ++k) {
+        if (r[k] > r[best]) best = k;
+      }
+      if (best <= from || best >= to || r[best] < 0.5 * highest) return first;
+      return peak_at(best) / static_cast<double>(periods);
     }
   }
   return 0;

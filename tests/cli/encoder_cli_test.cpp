@@ -852,5 +852,119 @@ TEST(Encoders, AutoloopLoopsAudioWithoutALoop) {
   EXPECT_EQ(get32(box.read("OUT.PZI"), 40), NL);
 }
 
+// --crossfade blends the samples before an audio tone's loop end into those
+// before its start, as the bank page's crossfade does, byte for byte (the
+// page's own script, run by node, is the oracle); it is cut to the loop
+// with a word, given in ms at the stored rate, and never touches an .FPV
+// or raw sample.
+TEST(Encoders, CrossfadeAsThePageMakesIt) {
+  if (!have("node")) GTEST_SKIP() << "node is not installed";
+  Sandbox box;
+  std::vector<short> wave;
+  for (int i = 0; i < 8000; ++i) {
+    wave.push_back(static_cast<short>(9000 * std::sin(i / 5.3) + 6000 * std::sin(i / 17.1) + (i % 97) * 40));
+  }
+  box.write("L.WAV", make_audio16({SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 16000, std::make_pair(3000u, 7000u)}, wave));
+  box.write("R.PC8", tone_bytes(3000, 2));
+  box.write("S.LFI", "#OUT\n#L.WAV\n#R.PC8,16000,100,2000\n");
+  ASSERT_EQ(box.run({"L", "S"}, {}, {"OUT.PZI"}).status, 0);
+  const std::string plain = box.read("OUT.PZI");
+  box.write("PLAIN.PZI", plain);
+  const std::string page = std::string(KORVEX_SOURCE_DIR) + "/src/page/page_core.js";
+  struct Case {
+    std::string option;
+    std::uint32_t length;  // what the page is asked for
+    std::string warning;
+  };
+  const std::string cut = "クロスフェードをループの長さと開始位置に合わせて ";
+  for (const auto& c : std::vector<Case>{{"--crossfade=64", 64, ""},
+                                          {"--crossfade=4ms", 64, ""},
+                                          {"--crossfade=1", 1, ""},
+                                          {"--crossfade=5000", 3000, cut + "3000 サンプルにします。:L.WAV"}}) {
+    const auto r = box.run({"L", "S", c.option}, {{"KORVEX_CHARSET", "utf-8"}}, {"OUT.PZI"});
+    ASSERT_EQ(r.status, 0) << c.option << r.out;
+    if (c.warning.empty()) {
+      EXPECT_EQ(r.out.find("Warning"), std::string::npos) << c.option << r.out;
+    } else {
+      EXPECT_NE(r.out.find("Warning:" + c.warning + "\n"), std::string::npos) << c.option << r.out;
+    }
+    const std::string script = "const K = require('" + page + "'); const fs = require('fs');"
+                               "const bank = new Uint8Array(fs.readFileSync('PLAIN.PZI'));"
+                               "K.crossfade(bank.subarray(2336, 2336 + 8000), 3000, 7000, " +
+                               std::to_string(c.length) + "); fs.writeFileSync('PAGE.PZI', bank);";
+    ASSERT_EQ(box.run_shell("node -e \"" + script + "\"", {}, {"PAGE.PZI"}).status, 0);
+    const std::string crossfaded = box.read("OUT.PZI");
+    EXPECT_TRUE(crossfaded == box.read("PAGE.PZI")) << c.option;
+    EXPECT_NE(crossfaded, plain) << c.option;
+    // The raw sample links as its bytes are.
+    EXPECT_EQ(crossfaded.substr(kHeader + 8000), plain.substr(kHeader + 8000)) << c.option;
+  }
+  // A tone without a loop is said to be left as it is.
+  box.write("N.LFI", "#OUT\n#L.WAV,16000,-1,-1\n");
+  const auto none = box.run({"L", "N", "--crossfade=32"}, {{"KORVEX_CHARSET", "utf-8"}}, {"OUT.PZI"});
+  EXPECT_NE(none.out.find("Warning:ループがないので、クロスフェードしません。:L.WAV\n"), std::string::npos) << none.out;
+  // A value it cannot take is a usage error.
+  for (const std::string bad : {"--crossfade=", "--crossfade=0", "--crossfade=x", "--crossfade=5s", "--crossfade=-3"}) {
+    EXPECT_EQ(box.run({"L", "S", bad}).status, 1) << bad;
+  }
+}
+
+// Edges of --trim, --autoloop and resampled loops, each pinned: the loop
+// --trim --autoloop sets is the page's first suggestion for the trimmed
+// tone, inside its data; a resampled loop's length is rounded (104 samples
+// at 44.1 kHz are 37.73 at 16000 Hz: 38, 12.2 cents flat of the source,
+// and the rate that makes it exact rounded too, 16113 Hz), and a loop that
+// rounds down warns as well; --trim keeps every sample of sound.
+TEST(Encoders, TrimAutoloopAndResampledLoopsPinned) {
+  if (!have("sox")) GTEST_SKIP() << "sox is not installed";
+  Sandbox box;
+  ASSERT_EQ(box.run_shell("sox -n -r 22050 -b 16 -c 1 A.WAV synth 0.9 sine 590 pad 0.25 0").status, 0);
+  box.write("S.LFI", "#OUT\n#A.WAV\n");
+  ASSERT_EQ(box.run({"L", "S", "--trim", "--autoloop"}, {}, {"OUT.PZI"}).status, 0);
+  const std::string bank = box.read("OUT.PZI");
+  const std::uint32_t size = get32(bank, 36), start = get32(bank, 40), end = get32(bank, 44);
+  EXPECT_EQ(size, 19845u);  // 0.9 s of sound
+  ASSERT_LT(start, end);
+  EXPECT_LE(end, size);
+  ASSERT_EQ(box.run({"IH", "OUT"}, {}, {"OUT.HTM"}).status, 0);
+  const std::string page = box.read("OUT.HTM");
+  const std::string first = "\"0\": [[" + std::to_string(start) + "," + std::to_string(end) + ",";
+  EXPECT_NE(page.find(first), std::string::npos) << start << ".." << end;
+
+  // Loops at 44.1 kHz stored at 16000 Hz: 104 samples are 37.73 (38, flat),
+  // 102 are 37.01 (37, well within 5 cents: no word), 100 are 36.28 (36,
+  // sharp).
+  std::vector<short> pcm;
+  for (int i = 0; i < 4000; ++i) pcm.push_back(static_cast<short>(10000 * std::sin(i / 6.1)));
+  struct Case {
+    std::uint32_t start, end;
+    std::uint32_t length;
+    std::string warning;  // "" for none
+  };
+  for (const auto& c : std::vector<Case>{
+           {1000, 1104, 38, "ループの長さを整数に丸めたため、ループの音の高さが -12.2 セントずれます。リストの再生レートを 16113Hz にすると正確になります。"},
+           {1000, 1102, 37, ""},
+           {1000, 1100, 36, "ループの長さを整数に丸めたため、ループの音の高さが +13.5 セントずれます。リストの再生レートを 15876Hz にすると正確になります。"}}) {
+    box.write("P.WAV", make_audio16({SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100, std::make_pair(c.start, c.end)}, pcm));
+    std::string console;
+    const auto tone = linked(box, "P.WAV,16000", &console);
+    ASSERT_TRUE(tone);
+    EXPECT_EQ(tone->loop_end - tone->loop_start, c.length) << c.end;
+    if (c.warning.empty()) {
+      EXPECT_EQ(console.find("Warning"), std::string::npos) << console;
+    } else {
+      EXPECT_NE(console.find("Warning:" + c.warning + ":P.WAV\n"), std::string::npos) << console;
+    }
+  }
+
+  // 1000 samples of sound, then 500 of silence: --trim keeps the 1000.
+  std::vector<short> sound(1500, 0);
+  for (int i = 0; i < 1000; ++i) sound[static_cast<std::size_t>(i)] = static_cast<short>(8000 + (i % 50) * 100);
+  box.write("T.WAV", make_audio16({SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 8000}, sound));
+  box.write("T.LFI", "#OUT\n#T.WAV\n");
+  ASSERT_EQ(box.run({"L", "T", "--trim"}, {}, {"OUT.PZI"}).status, 0);
+  EXPECT_EQ(get32(box.read("OUT.PZI"), 36), 1000u);
+}
+
 }  // namespace
 }  // namespace korvex::test

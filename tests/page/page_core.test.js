@@ -145,3 +145,17 @@ test("a suggestion's quality: its seam in dB and its periods", () => {
   assert.equal(K.formatSuggestion(10, 20, 0, 0), "10\u201320: seam below \u2212100 dB");
   assert.equal(K.formatSuggestion(10, 20, 1, 2.5), "10\u201320: seam 0.0 dB, 2.50 periods");
 });
+
+test("a crossfade blends the end into what comes before the start, cut to fit", () => {
+  const pcm = Uint8Array.from({ length: 400 }, (_, i) => 128 + Math.round(100 * Math.sin(i / 7)));
+  const before = pcm.slice();
+  assert.equal(K.crossfadeLength(64, 100, 300), 64);
+  assert.equal(K.crossfadeLength(500, 100, 300), 100);
+  assert.equal(K.crossfadeLength(500, 250, 300), 50);
+  assert.equal(K.crossfadeLength(10, 300, 300), 0);
+  assert.equal(K.crossfade(pcm, 100, 300, 32), 32);
+  // Only the samples before the end change, and the last is the one before the start.
+  for (let i = 0; i < 400; i++) if (i < 268 || i >= 300) assert.equal(pcm[i], before[i], String(i));
+  assert.equal(pcm[299], before[99]);
+  assert.notDeepEqual(pcm.slice(268, 300), before.slice(268, 300));
+});
