@@ -17,6 +17,8 @@
 #include "formats/instrument_file.h"
 #include "sound/arithmetic.h"
 #include "sound/crossfade.h"
+#include "sound/quantise.h"
+#include "sound/trim.h"
 #include "sound/loop_finder.h"
 #include "sound/resampler.h"
 #include "platform/console.h"
@@ -115,47 +117,10 @@ sf_count_t io_write(const void* data, sf_count_t count, void* user) {
 
 SF_VIRTUAL_IO virtual_io() { return SF_VIRTUAL_IO{io_length, io_seek, io_read, io_write, io_tell}; }
 
-// One mono value in [-1, 1] (or beyond, for float data) to offset-binary;
-// `noise`, in steps, is added before the rounding (dither).
-std::uint8_t to_pcm8(double value, double noise = 0) {
-  if (std::isnan(value)) value = 0;
-  const double scaled = value * 128.0 + noise;
-  long step = 0;
-  if (scaled <= -128.0) {
-    step = -128;
-  } else if (scaled >= 127.5) {
-    step = 127;
-  } else {
-    step = static_cast<long>(round_half_away(scaled));
-  }
-  return static_cast<std::uint8_t>(step + 128);
-}
-
 struct SndfileCloser {
   void operator()(SNDFILE* sndfile) const { sndfile_library()->close(sndfile); }
 };
 using SndfileHandle = std::unique_ptr<SNDFILE, SndfileCloser>;
-
-// The same triangular noise on every pass over a sample: the difference of
-// two uniform values from a sequence of the tone's own (seeded by its
-// number), within one 8-bit step either way.
-class Dither {
- public:
-  explicit Dither(std::uint8_t tone) {
-    state_ ^= (std::uint64_t{tone} + 1) * 0xBF58476D1CE4E5B9ULL;
-    for (int k = 0; k < 8; ++k) (void)uniform();
-  }
-  double next() { return uniform() - uniform(); }
-
- private:
-  double uniform() {
-    state_ ^= state_ << 13;
-    state_ ^= state_ >> 7;
-    state_ ^= state_ << 17;
-    return static_cast<double>(state_ >> 11) / 9007199254740992.0;
-  }
-  std::uint64_t state_ = 0x9E3779B97F4A7C15ULL;
-};
 
 // An audio sample's container, and where its stream begins in the file.
 struct AudioStream {
@@ -386,7 +351,7 @@ Shape shape_of(SampleFile& sample, const AudioStream& stream, std::span<std::uin
   if (processing.normalize) {
     AudioDecoder measure(sample, stream, 1.0, false);
     measure.decode(buffer, [](std::span<std::uint8_t>) {});
-    if (measure.peak() > 0) shape.scale = 1.0 / measure.peak();
+    shape.scale = normalising_scale(measure.peak());
   }
   AudioDecoder audio(sample, stream, shape.scale, false);
   shape.resampled = audio.resamples();
@@ -394,20 +359,10 @@ Shape shape_of(SampleFile& sample, const AudioStream& stream, std::span<std::uin
   if (audio.instrument() != nullptr) shape.instrument = *audio.instrument();
   const auto file_loop = audio.loop();
   if (file_loop) shape.loop = audio.scaled(*file_loop, shape.exact_loop_length);
+  SoundExtent sound;
   std::uint64_t at = 0;
-  std::optional<std::uint64_t> first_sound;
-  std::uint64_t sound_end = 0;
   audio.decode(buffer, [&](std::span<std::uint8_t> data) {
-    if (!processing.trim) {
-      at += data.size();
-      return;
-    }
-    for (std::size_t i = 0; i < data.size(); ++i) {
-      if (data[i] != kPcm8Silence) {
-        if (!first_sound) first_sound = at + i;
-        sound_end = at + i + 1;
-      }
-    }
+    if (processing.trim) sound.see(data);
     at += data.size();
   });
   shape.decoded = static_cast<std::uint32_t>(at);
@@ -425,16 +380,11 @@ Shape shape_of(SampleFile& sample, const AudioStream& stream, std::span<std::uin
     shape.size = shape.decoded;
     return shape;
   }
-  // The trim stops at the loop: its start and its end stay in the tone.
-  std::uint64_t keep_from = first_sound.value_or(shape.decoded), keep_to = first_sound ? sound_end : 0;
-  if (shape.loop && shape.loop->first < shape.loop->second && shape.loop->second <= shape.decoded) {
-    keep_from = std::min<std::uint64_t>(keep_from, shape.loop->first);
-    keep_to = std::max<std::uint64_t>(keep_to, shape.loop->second);
-  }
-  if (keep_from < keep_to) {
-    shape.lead = static_cast<std::uint32_t>(keep_from);
-    shape.size = static_cast<std::uint32_t>(keep_to - keep_from);
-  }
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> loop;
+  if (shape.loop) loop = std::pair<std::uint64_t, std::uint64_t>(shape.loop->first, shape.loop->second);
+  const Stretch kept = trimmed(sound, loop);
+  shape.lead = static_cast<std::uint32_t>(kept.lead);
+  shape.size = static_cast<std::uint32_t>(kept.size);
   return shape;
 }
 
