@@ -912,6 +912,18 @@
         report.steps.periods = first.dom.loop.textContent.replace(/^.*; /, "");
         undo(first, true);
         undo(first, true);
+        // A crossfade of the seam changes the samples before the loop end,
+        // and undo gives them back.
+        typed(first.dom.endField, first.loopStart + 1013);
+        const unfaded = first.pcm.slice();
+        first.dom.fadeField.value = "16";
+        first.dom.fade.click();
+        const fadedAt = [];
+        first.pcm.forEach((v, i) => { if (v !== unfaded[i]) fadedAt.push(i); });
+        undo(first, true);
+        report.steps.crossfade = [fadedAt.length > 0 && fadedAt[0] >= first.loopEnd - 16 &&
+          fadedAt[fadedAt.length - 1] < first.loopEnd, first.pcm.every((v, i) => v === unfaded[i])];
+        undo(first, true);
         // The loop alone plays from the loop start.
         toggle(first.dom.playInLoop, first, true, first.loopStart);
         const alone = sounds.get(first.dom.playInLoop);

@@ -119,6 +119,9 @@ TEST(Page, PlaysEditsAndSavesInABrowser) {
   EXPECT_TRUE(std::regex_search(json, typed)) << one_line(json.substr(0, 3000));
   EXPECT_NE(json.find("\"loopAlone\": [\"true\", " + std::string(m[1]) + "]"), std::string::npos)
       << one_line(json.substr(0, 3000));
+  // "Crossfade the seam" changes samples before the loop end alone; undo
+  // takes them back.
+  EXPECT_NE(json.find("\"crossfade\": [true, true]"), std::string::npos) << one_line(json.substr(0, 3000));
   if (have_axe) {
     EXPECT_NE(json.find("\"axe\": []"), std::string::npos) << one_line(json.substr(json.find("\"axe\"")));
   }
