@@ -5,7 +5,6 @@
 #include <functional>
 #include <random>
 
-#include "sound/loop_finder.h"
 
 namespace korvex::test {
 namespace {
@@ -133,8 +132,18 @@ std::vector<TestTone> test_tones() {
   return tones;
 }
 
+double seam_error_of(const std::vector<std::uint8_t>& pcm, std::size_t start, std::size_t end) {
+  double difference = 0, energy = 0;
+  for (std::size_t k = 1; k <= kWindow; ++k) {
+    const double a = pcm[start - k] - 128.0, b = pcm[end - k] - 128.0;
+    difference += (a - b) * (a - b);
+    energy += a * a + b * b;
+  }
+  return energy > 0 ? difference / energy : 0;
+}
+
 Reference best_seam(const std::vector<std::uint8_t>& pcm, std::size_t shortest, double quietest) {
-  const std::size_t n = pcm.size(), w = kSeamWindow;
+  const std::size_t n = pcm.size(), w = kWindow;
   std::vector<double> x(n), energy(n + 1, 0);
   for (std::size_t i = 0; i < n; ++i) {
     x[i] = pcm[i] - 128.0;

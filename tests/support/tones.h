@@ -22,6 +22,13 @@ struct TestTone {
 // tone that decays to silence, which have no steady part.
 std::vector<TestTone> test_tones();
 
+// The seam is judged over the 64 samples before the start and the end.
+inline constexpr std::size_t kWindow = 64;
+
+// sum (a - b)^2 / sum (a^2 + b^2) over those samples, a before the start, b
+// before the end, about the midpoint.
+double seam_error_of(const std::vector<std::uint8_t>& pcm, std::size_t start, std::size_t end);
+
 struct Reference {
   std::uint32_t start = 0, end = 0;
   double error = 1;

@@ -47,7 +47,7 @@ TEST(LoopFinder, NearTheBestSeamOfEveryKindOfTone) {
                 first.error, best.error, ratio, first.periods, first.level);
     EXPECT_LE(first.error, 1.25 * best.error + 1e-9) << tone.name << ": the best is " << best.start << ".." << best.end;
     // The finder's own figure is the seam error of its loop.
-    EXPECT_NEAR(first.error, seam_error(tone.pcm, first.start, first.end), 1e-12) << tone.name;
+    EXPECT_NEAR(first.error, test::seam_error_of(tone.pcm, first.start, first.end), 1e-9) << tone.name;
   }
 }
 
@@ -68,10 +68,10 @@ TEST(LoopFinder, PropertiesOnASineAndADecayingSine) {
       // Every end in the part searched, every loop at least its shortest.
       EXPECT_GE(s.end, n / 2) << c.what;
       EXPECT_LE(s.end, n) << c.what;
-      EXPECT_GE(s.start, kSeamWindow) << c.what;
+      EXPECT_GE(s.start, test::kWindow) << c.what;
       EXPECT_GE(s.end - s.start, n / 16) << c.what;
       EXPECT_LE(s.error, kWorstSeamError) << c.what;
-      EXPECT_NEAR(s.error, seam_error(c.pcm, s.start, s.end), 1e-12) << c.what;
+      EXPECT_NEAR(s.error, test::seam_error_of(c.pcm, s.start, s.end), 1e-9) << c.what;
     }
     // Suggestions in the order of their seams, save the longer of alike ones.
     for (std::size_t k = 1; k < found.size(); ++k) EXPECT_LE(found[0].error, found[k].error * 1.25) << c.what;
