@@ -180,6 +180,8 @@ TEST(Page, FullBankStaysSmall) {
   ASSERT_EQ(r.status, 0);
   const double ratio = static_cast<double>(box.read("F.HTM").size()) / static_cast<double>(box.read("F.PZI").size());
   EXPECT_LT(ratio, 1.5);
+  // The test's driver is the test's: the page carries none of it.
+  EXPECT_EQ(box.read("F.HTM").find("Selftest"), std::string::npos);
 }
 
 }  // namespace

@@ -95,7 +95,7 @@ def main():
         if args.dark:
             call("Emulation.setEmulatedMedia", {"features": [{"name": "prefers-color-scheme", "value": "dark"}]},
                  session=session)
-        call("Page.navigate", {"url": "file://" + os.path.abspath(page) + "#selftest"}, session=session)
+        call("Page.navigate", {"url": "file://" + driven_copy(page, profile)}, session=session)
         while not any(e.get("method") == "Page.loadEventFired" for e in events):
             events.append(receive())
         report = call("Runtime.evaluate", {"expression": "window.korvexSelftest", "awaitPromise": True,
@@ -133,6 +133,21 @@ def main():
     value = report.get("result", {}).get("value")
     print(json.dumps({"report": value, "console": console, "log": log, "failed": failed, "axe": violations,
                       "drive": driven}))
+
+
+def driven_copy(page, folder):
+    """The page with the test's driver (page_driver.js, beside this script)
+    put inside its own script, before that script's last line, so that it
+    reaches the page's state; the page itself carries no test code."""
+    with open(page, encoding="utf-8") as f:
+        html = f.read()
+    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "page_driver.js"), encoding="utf-8") as f:
+        driver = f.read()
+    end = html.rindex("})();", 0, html.rindex("</script>"))
+    path = os.path.join(folder, os.path.basename(page))
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(html[:end] + driver + html[end:])
+    return path
 
 
 def drive(call, session):

@@ -1,0 +1,129 @@
+// The browser test's driver: page_check.py puts it inside the bank page's
+// own script (before its last line), where it reaches the page's state, and
+// reads the report it leaves in window.korvexSelftest. The page that users
+// get carries none of it.
+  async function selftest() {
+    const report = { tones: tones.length, sections: document.querySelectorAll("section.tone").length, steps: {} };
+    const first = tones.find((t) => t.dom.canvas && loopInside(t)) || tones.find((t) => t.dom.canvas);
+    try {
+      audio();
+      // Each rate plays: the buffer is built, and a sound starts.
+      report.plays = {};
+      for (const t of tones) {
+        const button = t.dom.playLoop[0] || t.rowPlay;
+        toggle(button, t, true);
+        report.plays[t.number] = { pressed: button.getAttribute("aria-pressed"), error: t.dom.error.textContent,
+          bufferRate: t.buffers ? t.buffers.buffer.sampleRate : 0 };
+        toggle(button, t, true);
+        report.plays[t.number].after = button.getAttribute("aria-pressed");
+      }
+      if (first) {
+        const once = first.dom.playLoop[0];
+        toggle(once, first, true);
+        report.steps.stopAll = sounds.size;
+        document.getElementById("stop-all").click();
+        report.steps.afterStopAll = sounds.size;
+        // A keyboard nudge of the loop end: one sample.
+        if (!loopInside(first)) first.dom.addLoop.click();
+        const end = first.loopEnd;
+        first.dom.end.focus();
+        first.dom.end.dispatchEvent(new KeyboardEvent("keydown", { key: "ArrowLeft", bubbles: true }));
+        report.steps.nudge = [end, first.loopEnd, first.dom.end.getAttribute("aria-valuenow")];
+        first.dom.end.dispatchEvent(new KeyboardEvent("keydown", { key: "ArrowLeft", shiftKey: true, bubbles: true }));
+        report.steps.shiftNudge = first.loopEnd;
+        // A drag of the loop start, by pointer events, to the tone's middle.
+        snapping = false;
+        const rect = first.dom.canvas.getBoundingClientRect();
+        const target = Math.round(first.loopEnd / 2);
+        const x = rect.left + xOf(first, target);
+        const handle = first.dom.start;
+        const options = (cx) => ({ pointerId: 7, clientX: cx, clientY: rect.top + 10, bubbles: true, isPrimary: true });
+        handle.setPointerCapture = () => {};
+        handle.dispatchEvent(new PointerEvent("pointerdown", options(rect.left + xOf(first, first.loopStart))));
+        handle.dispatchEvent(new PointerEvent("pointermove", options(x)));
+        handle.dispatchEvent(new PointerEvent("pointerup", options(x)));
+        report.steps.drag = [target, first.loopStart];
+        snapping = true;
+        report.steps.undo = first.undo.length;
+        undo(first, true);
+        report.steps.undone = [first.loopStart, first.loopEnd];
+        undo(first, false);
+        report.steps.redone = [first.loopStart, first.loopEnd];
+        const suggestion = Array.from(document.querySelectorAll("#tone-" + first.number + " button"))
+          .find((b) => b.textContent === "Try suggestion 1");
+        if (suggestion) {
+          suggestion.click();
+          report.steps.suggestion = [first.loopStart, first.loopEnd, first.suggestions[0][0], first.suggestions[0][1]];
+          stopAll();
+        }
+        setView(first, 0, first.size);
+        const wholeStrip = first.dom.strip.hidden;
+        zoomToSeam(first);
+        report.steps.zoom = [first.view.from, first.view.to];
+        // The strip shows while zoomed; a press on its first tenth moves
+        // the view to the tone's start.
+        const seamView = [first.view.from, first.view.to];
+        const strip = first.dom.strip.getBoundingClientRect();
+        first.dom.strip.setPointerCapture = () => {};
+        const press = { pointerId: 8, clientX: strip.left + strip.width * 0.05, clientY: strip.top + 2, bubbles: true };
+        first.dom.strip.dispatchEvent(new PointerEvent("pointerdown", press));
+        first.dom.strip.dispatchEvent(new PointerEvent("pointerup", press));
+        report.steps.strip = [wholeStrip, first.dom.strip.hidden, first.view.to - first.view.from === seamView[1] - seamView[0],
+          Math.round(first.view.from)];
+        zoomToSeam(first);
+        // The seam view shows more and fewer samples.
+        const wider = Array.from(first.dom.seamTools.children);
+        wider[0].click();
+        const widened = first.seamWidth;
+        wider[1].click();
+        wider[1].click();
+        report.steps.seam = [widened, first.seamWidth, first.dom.spliceCaption.textContent.slice(0, 40)];
+        wider[0].click();
+        // Loop points typed in: a start past the end is held one before it.
+        const typed = (field, value) => {
+          field.value = String(value);
+          field.dispatchEvent(new Event("change", { bubbles: true }));
+          return [first.loopStart, first.loopEnd];
+        };
+        report.steps.typed = [typed(first.dom.startField, 100), typed(first.dom.endField, 1200),
+          typed(first.dom.startField, 5000)];
+        undo(first, true);
+        undo(first, true);
+        undo(first, true);
+        // What the loop's text says of three periods of the tone.
+        typed(first.dom.startField, 100);
+        typed(first.dom.endField, 100 + 3 * Math.round(first.rate / 400));
+        report.steps.periods = first.dom.loop.textContent.replace(/^.*; /, "");
+        undo(first, true);
+        undo(first, true);
+        // A crossfade of the seam changes the samples before the loop end,
+        // and undo gives them back.
+        typed(first.dom.endField, first.loopStart + 1013);
+        const unfaded = first.pcm.slice();
+        first.dom.fadeField.value = "16";
+        first.dom.fade.click();
+        const fadedAt = [];
+        first.pcm.forEach((v, i) => { if (v !== unfaded[i]) fadedAt.push(i); });
+        undo(first, true);
+        report.steps.crossfade = [fadedAt.length > 0 && fadedAt[0] >= first.loopEnd - 16 &&
+          fadedAt[fadedAt.length - 1] < first.loopEnd, first.pcm.every((v, i) => v === unfaded[i])];
+        undo(first, true);
+        // The loop alone plays from the loop start.
+        toggle(first.dom.playInLoop, first, true, first.loopStart);
+        const alone = sounds.get(first.dom.playInLoop);
+        report.steps.loopAlone = [first.dom.playInLoop.getAttribute("aria-pressed"), alone ? alone.offset : -1];
+        stopAll();
+        window.korvexSeamSection = first.dom.canvas.closest(".editor");
+      }
+      report.loops = tones.map((t) => [t.number, t.loopStart, t.loopEnd]);
+      const saved = savedBank();
+      let text = "";
+      for (let i = 0; i < saved.length; i += 0x8000) text += String.fromCharCode.apply(null, saved.subarray(i, i + 0x8000));
+      report.bank = btoa(text);
+      report.list = String.fromCharCode.apply(null, savedList());
+    } catch (error) {
+      report.error = String(error && error.stack || error);
+    }
+    return report;
+  }
+  window.korvexSelftest = selftest();
