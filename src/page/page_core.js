@@ -182,13 +182,45 @@
   // buffers of 8000 Hz and more everywhere, so a slower tone's samples are
   // each held for `factor` frames (as the chip holds them), and what the
   // buffer's rate then differs from is made up by the playback rate.
+  // A tone whose held buffer would pass `largest` frames (a slow tone of many
+  // samples: a 1 Hz tone of 3,000 samples would take 24 million) is instead
+  // played as it goes (`streamed`), each sample held while it sounds, so
+  // that a page of slow tones keeps its memory.
   function bufferPlan(rate, size) {
     const floor = 8000;
-    const largest = 1 << 24;  // frames in one buffer, at most
-    let factor = rate >= floor ? 1 : Math.ceil(floor / rate);
-    if (size * factor > largest) factor = Math.max(1, Math.floor(largest / Math.max(1, size)));
-    const bufferRate = Math.max(floor, rate * factor);
-    return { factor, bufferRate, playbackRate: (rate * factor) / bufferRate };
+    const largest = 1 << 20;  // frames in one buffer, at most: 4 MiB of floats
+    const factor = rate >= floor ? 1 : Math.ceil(floor / rate);
+    const bufferRate = rate * factor;
+    return { factor, bufferRate, playbackRate: (rate * factor) / bufferRate, streamed: size * factor > largest };
+  }
+
+  // Whether samples are drawn as steps (each held until the next, as the
+  // chip plays them): for a tone the page plays by holding its samples, and
+  // wherever a sample takes a few pixels.
+  function drawsSteps(pixelsPerSample, held) {
+    return pixelsPerSample >= 4 || (held && pixelsPerSample >= 1);
+  }
+
+  // The step at a loop's seam: how far what plays into the loop start
+  // across the jump (from the sample before the end) lies from what plays
+  // into it in the tone (from the sample before the start; for a loop at 0,
+  // the tone's own slope at its start). A seamless cycle steps by 0 or so.
+  function seamStep(pcm, start, end) {
+    if (!(end > start) || end > pcm.length || start >= pcm.length) return null;
+    const across = pcm[start] - pcm[end - 1];
+    const natural = start > 0 ? pcm[start] - pcm[start - 1] : pcm.length > 1 ? pcm[1] - pcm[0] : 0;
+    return Math.abs(across - natural);
+  }
+
+  // A note's name with its octave, MIDI numbering (60 is C4).
+  function noteName(midi) {
+    return NOTE_NAMES[((midi % 12) + 12) % 12] + (Math.floor(midi / 12) - 1);
+  }
+
+  // The note nearest a pitch in Hz, or null.
+  function nearestNote(hz) {
+    if (!(hz > 0)) return null;
+    return Math.round(69 + 12 * Math.log2(hz / 440));
   }
 
   // The bytes of the bank with each tone's loop fields as `loops` says
@@ -333,7 +365,7 @@
   const core = {
     SLOTS, HEADER_BYTES, NO_LOOP, formatDuration, formatSize, formatPoint, hex, ranges, envelope, snapToCrossing,
     loopPitch, formatPitch, tonePeriod, formatPeriods, bufferPlan, rebuildBank, lziBytes, decodeBase64, playPosition, rulerTicks, formatTick,
-    grouped, formatSuggestion, crossfadeLength, crossfade,
+    grouped, formatSuggestion, crossfadeLength, crossfade, drawsSteps, seamStep, noteName, nearestNote,
   };
   if (typeof module === "object" && module.exports) module.exports = core;
   else root.KorvexCore = core;

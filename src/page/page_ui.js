@@ -1,16 +1,17 @@
-// The bank page: an overview of the tones, and for each tone its numbers,
-// a waveform drawn at the width it is shown (zoomed and panned down to
-// single samples), a player whose buttons toggle, and a loop editor: loop
+// The bank page: an overview of the tones (each with its numbers, a small
+// waveform and a player), and one tone's editor at a time, chosen there or
+// by #tone-N in the address: its waveform drawn at the width it is shown
+// (zoomed and panned down to single samples, drawn as steps where the chip
+// holds them), a player whose buttons toggle, and a loop editor: loop
 // points dragged on the waveform or moved by keys, snapped to zero
 // crossings, heard live while a loop plays, with a view of the seam, the
-// pitch the loop gives, suggestions from korvex's loop finder, undo, a
-// keyboard of one octave, and the bank and its list saved back.
+// pitch the loop gives, suggestions from korvex's loop finder, a crossfade,
+// undo, a keyboard of two octaves, and the bank and its list saved back.
 (function () {
   "use strict";
   const K = window.KorvexCore;
   const facts = JSON.parse(document.getElementById("bank-facts").textContent);
   const bank = K.decodeBase64(document.getElementById("bank-bytes").textContent.trim());
-  const TINY = 64;
 
   // ---- the tones --------------------------------------------------------
   const tones = [];
@@ -28,7 +29,7 @@
       pcm: bank.subarray(start, start + available),
       suggestions: facts.suggestions[String(n)] || [],
       undo: [], redo: [], view: { from: 0, to: Math.max(1, size) }, seamWidth: 48,
-      dom: {}, buffers: null,
+      dom: {}, buffers: null, section: null, errors: [], octave: 0,
     });
   });
   const byNumber = new Map(tones.map((t) => [t.number, t]));
@@ -74,6 +75,11 @@
     return text + "; " + K.formatPeriods(length, period, t.rate);
   }
 
+  // A word about the tone beside it, in the overview and in its editor.
+  function say(t, text) {
+    for (const p of t.errors) p.textContent = text;
+  }
+
   // ---- sound --------------------------------------------------------------
   let context = null;
   const sounds = new Map();  // button -> { source, tone, started, looped, rate }
@@ -96,6 +102,47 @@
     }
     t.buffers = { buffer, plan };
     return t.buffers;
+  }
+  // A slow tone played as it goes: each output frame takes the sample that
+  // sounds then, held as the chip holds it, through the loop end and then
+  // round the loop (its points read as they are, so a moved loop follows),
+  // so that no buffer of millions of frames is ever made.
+  function streamOf(ctx, t, looped, transpose, offset) {
+    const node = ctx.createScriptProcessor(4096, 1, 1);
+    const step = (t.rate * transpose) / ctx.sampleRate;
+    const source = { loop: looped, position: offset, onended: null, ended: false };
+    node.onaudioprocess = (e) => {
+      const out = e.outputBuffer.getChannelData(0);
+      for (let i = 0; i < out.length; i++) {
+        if (source.loop && loopInside(t) && source.position >= t.loopEnd) {
+          source.position = t.loopStart + ((source.position - t.loopStart) % (t.loopEnd - t.loopStart));
+        }
+        const at = Math.floor(source.position);
+        if (at >= t.pcm.length) {
+          out[i] = 0;
+          if (!source.ended) {
+            source.ended = true;
+            setTimeout(() => { if (source.onended) source.onended(); }, 0);
+          }
+          continue;
+        }
+        out[i] = (t.pcm[at] - 128) / 128;
+        source.position += step;
+      }
+    };
+    // Silence in, so that the node is pulled by the graph.
+    const feed = ctx.createConstantSource();
+    feed.offset.value = 0;
+    feed.connect(node);
+    source.connect = (destination) => node.connect(destination);
+    source.start = () => feed.start();
+    source.stop = () => {
+      node.onaudioprocess = null;
+      try { feed.stop(); } catch (error) { /* never started */ }
+      feed.disconnect();
+      node.disconnect();
+    };
+    return source;
   }
   function setLoopOn(source, t, plan) {
     source.loop = true;
@@ -121,27 +168,39 @@
   function start(button, t, looped, semitones, from) {
     for (const [other, sound] of sounds) if (sound.tone === t) stop(other);
     try {
-      const { buffer, plan } = bufferOf(t);
       const ctx = audio();
-      const source = ctx.createBufferSource();
-      source.buffer = buffer;
-      const rate = plan.playbackRate * Math.pow(2, (semitones || 0) / 12);
-      source.playbackRate.value = rate;
       const loops = looped && loopInside(t);
-      if (loops) setLoopOn(source, t, plan);
-      source.connect(ctx.destination);
       const offset = loops && from ? from : 0;
+      const transpose = Math.pow(2, (semitones || 0) / 12);
+      const streamed = K.bufferPlan(t.rate, t.pcm.length).streamed;
+      let source;
+      let speed = t.rate * transpose;
+      if (streamed) {
+        source = streamOf(ctx, t, loops, transpose, offset);
+      } else {
+        const { buffer, plan } = bufferOf(t);
+        source = ctx.createBufferSource();
+        source.buffer = buffer;
+        source.playbackRate.value = plan.playbackRate * transpose;
+        if (loops) setLoopOn(source, t, plan);
+        speed = (t.rate * plan.playbackRate * transpose) / plan.playbackRate;
+      }
+      source.connect(ctx.destination);
       const sound = { source, tone: t, started: ctx.currentTime, looped: loops, offset, semitones: semitones || 0,
-        speed: (t.rate * rate) / plan.playbackRate };
+        speed, streamed };
       sounds.set(button, sound);
       source.onended = () => { if (sounds.get(button) === sound) stop(button); };
-      source.start(0, (offset * plan.factor) / plan.bufferRate);
+      if (streamed) source.start();
+      else {
+        const plan = t.buffers.plan;
+        source.start(0, (offset * plan.factor) / plan.bufferRate);
+      }
       button.setAttribute("aria-pressed", "true");
-      t.dom.error.textContent = "";
+      say(t, "");
       announce("Tone " + t.number + (loops ? " playing looped" : " playing"));
       requestAnimationFrame(movePlayheads);
     } catch (error) {
-      t.dom.error.textContent = "Could not play this tone: " + error.message;
+      say(t, "Could not play this tone: " + error.message);
       announce("Tone " + t.number + " could not be played");
     }
   }
@@ -155,7 +214,7 @@
       const t = sound.tone;
       if (!t.dom.playhead) continue;
       const frames = sound.offset + (context.currentTime - sound.started) * sound.speed;
-      const at = K.playPosition(frames, t.size, t.loopStart, t.loopEnd, sound.looped);
+      const at = sound.streamed ? sound.source.position : K.playPosition(frames, t.size, t.loopStart, t.loopEnd, sound.looped);
       const x = xOf(t, at);
       t.dom.playhead.hidden = x < 0 || x > t.dom.canvas.clientWidth;
       t.dom.playhead.style.left = x + "px";
@@ -166,7 +225,8 @@
   function followLoop(t) {
     for (const sound of sounds.values()) {
       if (sound.tone !== t || !sound.looped) continue;
-      if (loopInside(t)) setLoopOn(sound.source, t, t.buffers.plan);
+      if (sound.streamed) sound.source.loop = loopInside(t);
+      else if (loopInside(t)) setLoopOn(sound.source, t, t.buffers.plan);
       else sound.source.loop = false;
     }
   }
@@ -201,6 +261,7 @@
     }
   }
   function draw(t) {
+    if (!t.dom.canvas || !t.section || t.section.hidden) return;
     const { g, width, height, ratio } = surface(t.dom.canvas);
     const { from, to } = t.view;
     const x = (s) => ((s - from) / (to - from)) * width;
@@ -219,6 +280,19 @@
     const span = to - from;
     if (span > width) {
       fillEnvelope(g, K.envelope(t.pcm, Math.max(0, from), Math.min(t.pcm.length, to), width), y, ratio, wave);
+    } else if (K.drawsSteps(width / ratio / span, K.bufferPlan(t.rate, t.pcm.length).factor > 1)) {
+      // Each sample held until the next, as the chip plays it.
+      g.strokeStyle = wave;
+      g.lineWidth = 1.5 * ratio;
+      g.beginPath();
+      const first = Math.max(0, Math.floor(from));
+      const last = Math.min(t.pcm.length - 1, Math.ceil(to));
+      for (let i = first; i <= last; i++) {
+        if (i === first) g.moveTo(x(i), y(t.pcm[i]));
+        else g.lineTo(x(i), y(t.pcm[i]));
+        g.lineTo(x(i + 1), y(t.pcm[i]));
+      }
+      g.stroke();
     } else {
       g.strokeStyle = wave;
       g.lineWidth = 1.5 * ratio;
@@ -258,7 +332,67 @@
     drawRuler(t);
     drawStrip(t);
     drawSplice(t);
+    drawCycles(t);
     placeHandles(t);
+  }
+  // A short loop (a single cycle, a wavetable) drawn as it plays, again and
+  // again, so that its seam shows between the repeats.
+  const REPEATS = 4;
+  function drawCycles(t) {
+    const canvas = t.dom.cycles;
+    if (!canvas) return;
+    const shown = loopInside(t) && t.loopEnd - t.loopStart <= 4096;
+    t.dom.cyclesBox.hidden = !shown;
+    if (!shown) return;
+    const { g, width, height, ratio } = surface(canvas);
+    const length = t.loopEnd - t.loopStart;
+    const total = length * REPEATS;
+    const x = (k) => (k / total) * width;
+    const y = (v) => ((255 - v) / 255) * (height - 2) + 1;
+    g.strokeStyle = css("--rule");
+    g.lineWidth = ratio;
+    g.beginPath();
+    g.moveTo(0, y(128));
+    g.lineTo(width, y(128));
+    g.stroke();
+    const wave = css("--wave");
+    if (total > width) {
+      g.fillStyle = wave;
+      for (let c = 0; c < width; c++) {
+        let lo = 255, hi = 0;
+        const a = Math.floor((c * total) / width), b = Math.max(a + 1, Math.floor(((c + 1) * total) / width));
+        for (let k = a; k < b; k++) {
+          const v = t.pcm[t.loopStart + (k % length)];
+          if (v < lo) lo = v;
+          if (v > hi) hi = v;
+        }
+        g.fillRect(c, y(hi), 1, Math.max(ratio, y(lo) - y(hi)));
+      }
+    } else {
+      g.strokeStyle = wave;
+      g.lineWidth = 1.5 * ratio;
+      g.beginPath();
+      for (let k = 0; k < total; k++) {
+        const v = t.pcm[t.loopStart + (k % length)];
+        if (k === 0) g.moveTo(x(k), y(v));
+        else g.lineTo(x(k), y(v));
+        g.lineTo(x(k + 1), y(v));
+      }
+      g.stroke();
+    }
+    g.strokeStyle = css("--mark");
+    g.setLineDash([4 * ratio, 3 * ratio]);
+    for (let r = 1; r < REPEATS; r++) {
+      g.beginPath();
+      g.moveTo(x(r * length), 0);
+      g.lineTo(x(r * length), height);
+      g.stroke();
+    }
+    g.setLineDash([]);
+    const whole = t.loopStart === 0 && t.loopEnd === t.size;
+    t.dom.cyclesCaption.textContent = (whole ? "The whole tone is its loop, a single cycle: " : "The loop, ") +
+      K.grouped(length) + (length === 1 ? " sample" : " samples") + ", played " + REPEATS +
+      " times over; dashed, each seam.";
   }
   // While zoomed in, the whole tone in a thin strip under the ruler, with
   // the loop and the part shown marked: where the view is, and a way back.
@@ -363,7 +497,7 @@
     g.moveTo(x(0), 0);
     g.lineTo(x(0), height);
     g.stroke();
-    const jump = Math.abs(at(t.loopEnd - 1) - at(t.loopStart - 1));
+    const jump = K.seamStep(t.pcm, t.loopStart, t.loopEnd);
     t.dom.spliceCaption.textContent = "The seam: " + W + " samples before the loop end, then " + W +
       " from the loop start, as played; faint, the samples that would follow without the loop. Step at the seam: " +
       jump + (jump === 1 ? " level" : " levels") + ".";
@@ -387,14 +521,18 @@
     }
   }
   function describe(t, later) {
+    const row = document.getElementById("row-loop-" + t.number);
+    if (row) row.textContent = loopInside(t) ? K.grouped(t.loopStart) + "\u2013" + K.grouped(t.loopEnd) : hasLoop(t) ? "outside" : "none";
+    if (!t.section) {
+      markEdited();
+      return;
+    }
     t.dom.loop.textContent = loopText(t, later);
     t.dom.loop.classList.toggle("outside", hasLoop(t) && !loopInside(t));
     t.dom.addLoop.hidden = loopInside(t);
     t.dom.removeLoop.hidden = !hasLoop(t);
     t.dom.undo.disabled = t.undo.length === 0;
     t.dom.redo.disabled = t.redo.length === 0;
-    const row = document.getElementById("row-loop-" + t.number);
-    if (row) row.textContent = loopInside(t) ? K.grouped(t.loopStart) + "\u2013" + K.grouped(t.loopEnd) : hasLoop(t) ? "outside" : "none";
     if (t.dom.playLoop[0]) t.dom.playLoop[0].disabled = !loopInside(t);
     if (t.dom.playInLoop) t.dom.playInLoop.disabled = !loopInside(t);
     if (t.dom.seamTools) for (const button of t.dom.seamTools.children) button.disabled = !loopInside(t);
@@ -523,6 +661,7 @@
     let span = Math.max(shortest, Math.min(t.size, to - from));
     from = Math.max(0, Math.min(t.size - span, from));
     t.view = { from, to: from + span };
+    if (!t.dom.zoomText) return;
     t.dom.zoomText.textContent = span >= t.size ? "whole tone" :
       K.grouped(Math.round(span)) + " of " + K.grouped(t.size) + " samples shown";
     draw(t);
@@ -544,8 +683,63 @@
   }
 
   // ---- the page ------------------------------------------------------------
-  const KEYS = "awsedftgyhujk";  // one octave on a computer keyboard, C to C
+  const KEYS = "awsedftgyhujk";  // one octave on a computer keyboard, C to C; with Shift the next
   let focusedTone = null;
+
+  // ---- the keyboard ----------------------------------------------------------
+  // The tone's own pitch as a note: from its period where its loop begins
+  // (or at its start), else from a loop of one cycle; null when it has none.
+  function ownNote(t) {
+    let period = loopInside(t) ? periodOf(t) : K.tonePeriod(t.pcm, 0, 2048, 1024);
+    let length = period ? period.period : null;
+    if (!length && loopInside(t)) length = t.loopEnd - t.loopStart;
+    return length ? K.nearestNote(t.rate / length) : null;
+  }
+  // Two octaves of keys from the C at or below the tone's own note (moved
+  // by whole octaves), each named by its note, the own note marked; a key
+  // plays the tone looped as many semitones from its own pitch.
+  function buildKeys(t) {
+    const d = t.dom;
+    for (const button of Array.from(sounds.keys())) if (button.classList.contains("key")) stop(button);
+    const known = ownNote(t);
+    const own = known === null ? 60 : known;
+    const base = Math.floor(own / 12) * 12 + 12 * t.octave;
+    d.keys.textContent = "";
+    const rows = [el("div", { class: "octave" }), el("div", { class: "octave" })];
+    for (let n = 0; n <= 24; n++) {
+      const midi = base + n;
+      const semitones = midi - own;
+      const black = [1, 3, 6, 8, 10].includes(((midi % 12) + 12) % 12);
+      const label = K.noteName(midi);
+      const shortcut = n <= 12 ? KEYS[n].toUpperCase() : "Shift+" + KEYS[n - 12].toUpperCase();
+      const isOwn = known !== null && midi === known;
+      const key = el("button", { type: "button", class: "key" + (black ? " black" : "") + (isOwn ? " own" : ""),
+        "aria-label": label + (isOwn ? ", the tone's own pitch" : ", " + Math.abs(semitones) + " semitone" +
+          (Math.abs(semitones) === 1 ? "" : "s") + (semitones < 0 ? " down" : " up")),
+        "aria-keyshortcuts": shortcut }, label);
+      key.semitones = semitones;
+      const down = (e) => { e.preventDefault(); start(key, t, true, key.semitones); };
+      const up = () => stop(key);
+      key.addEventListener("pointerdown", down);
+      key.addEventListener("pointerup", up);
+      key.addEventListener("pointerleave", up);
+      key.addEventListener("keydown", (e) => { if ((e.key === " " || e.key === "Enter") && !e.repeat) down(e); });
+      key.addEventListener("keyup", (e) => { if (e.key === " " || e.key === "Enter") up(); });
+      rows[n < 12 ? 0 : 1].append(key);
+      d["key" + n] = key;
+    }
+    d.keys.append(...rows);
+    d.keyboardCaption.textContent = "Keys " + K.noteName(base) + " to " + K.noteName(base + 24) +
+      (known === null ? "; the tone has no clear pitch, so C4 plays it as it is." : "; marked, the tone's own pitch, " +
+        K.noteName(known) + ".") + " A to K play the lower octave, Shift with them the upper; Z and X move them.";
+  }
+  function shiftOctave(t, by) {
+    const next = Math.max(-4, Math.min(4, t.octave + by));
+    if (next === t.octave) return;
+    t.octave = next;
+    buildKeys(t);
+    announce("Tone " + t.number + ": keys " + K.noteName(Math.floor((ownNote(t) ?? 60) / 12) * 12 + 12 * t.octave) + " on");
+  }
   function toneSection(t) {
     const d = t.dom;
     const duration = K.formatDuration(t.size / t.rate);
@@ -566,17 +760,15 @@
     d.playInLoop = el("button", { type: "button", "aria-pressed": "false", class: "play",
       onclick: (e) => toggle(e.currentTarget, t, true, t.loopStart) }, "Play the loop of tone " + t.number);
     d.error = el("p", { class: "error", role: "status" });
-    section.append(el("h2", { id: "title-" + t.number, text: "Tone " + t.number }), numbers,
+    t.errors.push(d.error);
+    const at = tones.indexOf(t);
+    const previous = tones[at - 1], next = tones[at + 1];
+    const nav = el("nav", { class: "tone-nav", "aria-label": "Tones" },
+      el("a", { href: "#", text: "All tones" }),
+      previous ? el("a", { href: "#tone-" + previous.number, text: "\u2190 Tone " + previous.number, "aria-keyshortcuts": "[" }) : null,
+      next ? el("a", { href: "#tone-" + next.number, text: "Tone " + next.number + " \u2192", "aria-keyshortcuts": "]" }) : null);
+    section.append(nav, el("h2", { id: "title-" + t.number, text: "Tone " + t.number, tabindex: "-1" }), numbers,
       el("div", { class: "buttons" }, once, looped, d.playInLoop), d.error);
-    if (t.size < TINY) {
-      section.classList.add("tiny");
-      d.loop = numbers.lastChild;
-      d.addLoop = el("span");
-      d.removeLoop = el("span");
-      d.undo = el("button");
-      d.redo = el("button");
-      return section;
-    }
     d.canvas = el("canvas", { class: "wave", "aria-hidden": "true" });
     d.playhead = el("div", { class: "playhead", hidden: true });
     d.start = el("div", { class: "handle start", role: "slider", tabindex: "0", "aria-label": "Loop start of tone " + t.number,
@@ -677,6 +869,9 @@
     if (t.suggestions.length === 0 && t.size >= 64) {
       suggested.append(el("p", { class: "dim", text: "No good loop found: the tone has no steady part to loop." }));
     }
+    d.cycles = el("canvas", { class: "cycles", "aria-hidden": "true" });
+    d.cyclesCaption = el("p", { class: "dim caption" });
+    d.cyclesBox = el("div", { class: "cycles-box" }, d.cycles, d.cyclesCaption);
     d.splice = el("canvas", { class: "splice", "aria-hidden": "true" });
     d.spliceCaption = el("p", { class: "dim caption" });
     // How many samples the seam view shows on either side: 8 to 4096.
@@ -692,28 +887,34 @@
     d.seamTools = el("div", { class: "tools" },
       tool("Wider seam", () => seamWidth(2), { title: "More samples on either side of the seam (or the wheel)" }),
       tool("Narrower seam", () => seamWidth(0.5), { title: "Fewer samples on either side of the seam" }));
-    const keys = el("div", { class: "keys", role: "group", "aria-label": "Play tone " + t.number + " looped, 0 to 12 semitones up" });
-    for (let n = 0; n <= 12; n++) {
-      const black = [1, 3, 6, 8, 10].includes(n % 12);
-      const key = el("button", { type: "button", class: black ? "key black" : "key", "aria-label": "+" + n + " semitones",
-        "aria-keyshortcuts": KEYS[n].toUpperCase() }, KEYS[n].toUpperCase());
-      const down = (e) => { e.preventDefault(); start(key, t, true, n); };
-      const up = () => stop(key);
-      key.addEventListener("pointerdown", down);
-      key.addEventListener("pointerup", up);
-      key.addEventListener("pointerleave", up);
-      key.addEventListener("keydown", (e) => { if ((e.key === " " || e.key === "Enter") && !e.repeat) down(e); });
-      key.addEventListener("keyup", (e) => { if (e.key === " " || e.key === "Enter") up(); });
-      keys.append(key);
-      d["key" + n] = key;
-    }
+    d.keys = el("div", { class: "keys", role: "group", "aria-label": "Keyboard of tone " + t.number });
+    d.octaveDown = tool("Octave down", () => shiftOctave(t, -1), { "aria-keyshortcuts": "Z" });
+    d.octaveUp = tool("Octave up", () => shiftOctave(t, 1), { "aria-keyshortcuts": "X" });
+    d.keyboardCaption = el("p", { class: "dim caption" });
+    const keyboard = el("div", { class: "keyboard" }, el("div", { class: "tools" }, d.octaveDown, d.octaveUp, d.keyboardCaption),
+      d.keys);
     section.append(el("div", { class: "editor" }, stage, d.ruler, d.strip, tools, edits,
       t.size >= 64 ? suggested : null,
-      el("div", { class: "seam" }, d.splice, el("div", {}, d.spliceCaption, d.seamTools)), keys));
+      el("div", { class: "seam" }, d.splice, el("div", {}, d.spliceCaption, d.seamTools)), d.cyclesBox, keyboard));
+    buildKeys(t);
     section.addEventListener("focusin", () => { focusedTone = t; });
     section.addEventListener("pointerdown", () => { focusedTone = t; });
     return section;
   }
+
+  // A tone's small waveform in the overview: its envelope at the width shown.
+  function drawMini(t) {
+    const canvas = t.mini;
+    if (!canvas || canvas.clientWidth === 0) return;
+    const { g, width, height, ratio } = surface(canvas);
+    const y = (v) => ((255 - v) / 255) * (height - 2) + 1;
+    if (loopInside(t)) {
+      g.fillStyle = css("--loop");
+      g.fillRect((t.loopStart / t.size) * width, 0, ((t.loopEnd - t.loopStart) / t.size) * width, height);
+    }
+    if (t.pcm.length > 0) fillEnvelope(g, K.envelope(t.pcm, 0, t.pcm.length, width), y, ratio, css("--wave"));
+  }
+  let openTone = () => {};
 
   function markEdited() {
     const edited = tones.filter((t) => t.loopStart !== facts.slots[t.number][2] || t.loopEnd !== facts.slots[t.number][3]);
@@ -750,68 +951,116 @@
         "Save list"),
       el("label", {}, el("input", { type: "checkbox", id: "snap", checked: true,
         onchange: (e) => { snapping = e.currentTarget.checked; } }), " Snap loop points to zero crossings when dragging"));
-    const table = el("table", { class: "overview" }, el("caption", { text: "The tones" }),
-      el("thead", {}, el("tr", {}, ...["Tone", "Size", "Rate", "Duration", "Loop", "Play"].map((h) => el("th", { scope: "col", text: h })))));
-    const body = el("tbody");
+    // The overview: a tile for each tone, its numbers, a small waveform and
+    // a player; its name opens its editor.
+    const tiles = el("ol", { class: "tiles", "aria-label": "The tones" });
     for (const t of tones) {
-      const play = el("button", { type: "button", "aria-pressed": "false", class: "play",
+      const play = el("button", { type: "button", "aria-pressed": "false", class: "play tile-play",
         "aria-label": "Play tone " + t.number + (loopInside(t) ? " looped" : ""), onclick: (e) => toggle(e.currentTarget, t, true) },
       "\u25b6");
-      body.append(el("tr", {},
-        el("th", { scope: "row" }, el("a", { href: "#tone-" + t.number, text: String(t.number) })),
-        el("td", { text: K.formatSize(t.size) }), el("td", { text: K.grouped(t.rate) + " Hz" }),
-        el("td", { text: K.formatDuration(t.size / t.rate) }), el("td", { id: "row-loop-" + t.number }), el("td", {}, play)));
+      const error = el("p", { class: "error", role: "status" });
+      t.errors.push(error);
+      t.mini = el("canvas", { class: "mini", "aria-hidden": "true" });
+      tiles.append(el("li", { class: "tile" },
+        el("div", { class: "tile-head" }, el("a", { href: "#tone-" + t.number, class: "tile-name", text: "Tone " + t.number }), play),
+        t.mini,
+        el("p", { class: "tile-facts", text: K.formatSize(t.size).replace(/ \(.*\)/, "") + " \u00b7 " + K.grouped(t.rate) + " Hz \u00b7 " +
+          K.formatDuration(t.size / t.rate) }),
+        el("p", { class: "tile-facts" }, "loop ", el("span", { id: "row-loop-" + t.number })), error));
       t.dom.playLoop = [];
       t.rowPlay = play;
     }
-    table.append(body);
     const main = document.getElementById("tones");
-    main.append(table);
+    const overview = el("div", { id: "overview" }, el("h2", { class: "overview-title", text: "The tones" }), tiles);
+    main.append(overview);
     if (empty.length > 0) {
       const withData = empty.filter((e) => e.size > 0);
       const line = "Empty: tone" + (empty.length === 1 ? " " : "s ") + K.ranges(empty.map((e) => e.n)).join(", ") +
         (withData.length === 0 ? "." : "; of these, rate 0 with data (never played): " +
           withData.map((e) => e.n + " (" + K.formatSize(e.size) + ")").join(", ") + ".");
-      main.append(el("p", { class: "empty", text: line }));
+      overview.append(el("p", { class: "empty", text: line }));
     }
-    for (const t of tones) {
-      main.append(toneSection(t));
-      t.dom.playLoop.push(t.rowPlay);
-      describe(t, true);
-    }
-    // Then each looped tone's period, one tone at a time, the page
-    // answering in between.
-    const waiting = tones.filter((t) => loopInside(t) && !t.period);
-    const next = () => {
-      const t = waiting.shift();
-      if (!t) return;
-      if (!t.period) describe(t);
-      setTimeout(next, 0);
+    const editor = el("div", { id: "editor" });
+    main.append(editor);
+    for (const t of tones) describe(t, true);
+    const drawMinis = () => {
+      if (overview.hidden) return;
+      for (const t of tones) drawMini(t);
     };
-    setTimeout(next, 0);
-    for (const t of tones) if (t.dom.canvas) setView(t, 0, t.size);
-    new ResizeObserver(() => { for (const t of tones) if (t.dom.canvas) draw(t); }).observe(main);
-    matchMedia("(prefers-color-scheme: dark)").addEventListener("change", () => { for (const t of tones) if (t.dom.canvas) draw(t); });
+    // The tone the address names, or the overview: the back button and
+    // links move between them.
+    const route = () => {
+      const match = /^#tone-(\d+)$/.exec(location.hash);
+      const t = match ? byNumber.get(Number(match[1])) : null;
+      for (const other of tones) if (other.section && other !== t) other.section.hidden = true;
+      overview.hidden = !!t;
+      if (!t) {
+        drawMinis();
+        return;
+      }
+      if (!t.section) {
+        t.section = toneSection(t);
+        t.dom.playLoop.push(t.rowPlay);
+        editor.append(t.section);
+      }
+      t.section.hidden = false;
+      focusedTone = t;
+      describe(t);
+      setView(t, t.view.from, t.view.to);
+      buildKeys(t);
+      window.scrollTo(0, 0);
+      document.getElementById("title-" + t.number).focus({ preventScroll: true });
+    };
+    window.addEventListener("hashchange", route);
+    route();
+    openTone = (t) => { location.hash = "#tone-" + t.number; };
+    new ResizeObserver(() => {
+      drawMinis();
+      for (const t of tones) if (t.section && !t.section.hidden) draw(t);
+    }).observe(main);
+    matchMedia("(prefers-color-scheme: dark)").addEventListener("change", () => {
+      drawMinis();
+      for (const t of tones) draw(t);
+    });
     markEdited();
   }
 
+  // The note key an event names: A to K the lower octave, with Shift the
+  // upper; -1 for none.
+  function noteKey(e) {
+    const n = e.key && e.key.length === 1 ? KEYS.indexOf(e.key.toLowerCase()) : -1;
+    if (n < 0) return -1;
+    return e.shiftKey ? Math.min(24, n + 12) : n;
+  }
   document.addEventListener("keydown", (e) => {
     if (e.key === "Escape") { stopAll(); return; }
+    // A text field keeps its own keys: its undo, its arrows, Home and End.
+    if (e.target.closest && e.target.closest("input")) return;
     const t = focusedTone;
-    if (!t) return;
+    if (!t || !t.section || t.section.hidden) return;
     if ((e.ctrlKey || e.metaKey) && (e.key === "z" || e.key === "Z" || e.key === "y")) {
       e.preventDefault();
       undo(t, (e.key === "z" || e.key === "Z") && !e.shiftKey);
       return;
     }
-    const inField = e.target.closest && e.target.closest("input, .handle");
-    const n = KEYS.indexOf(e.key);
-    if (n >= 0 && !inField && !e.ctrlKey && !e.metaKey && !e.altKey && !e.repeat && t.dom["key" + n]) start(t.dom["key" + n], t, true, n);
+    if (e.ctrlKey || e.metaKey || e.altKey) return;
+    const at = tones.indexOf(t);
+    if (e.key === "[" && at > 0) { openTone(tones[at - 1]); return; }
+    if (e.key === "]" && at + 1 < tones.length) { openTone(tones[at + 1]); return; }
+    if (e.target.closest && e.target.closest(".handle")) return;
+    if (e.key === "z" || e.key === "Z") { shiftOctave(t, -1); return; }
+    if (e.key === "x" || e.key === "X") { shiftOctave(t, 1); return; }
+    const n = noteKey(e);
+    const key = n >= 0 ? t.dom["key" + n] : null;
+    if (key && !e.repeat) start(key, t, true, key.semitones);
   });
   document.addEventListener("keyup", (e) => {
     const t = focusedTone;
-    const n = KEYS.indexOf(e.key);
-    if (t && n >= 0 && t.dom["key" + n]) stop(t.dom["key" + n]);
+    if (!t) return;
+    // Shift may be let go before the letter: both octaves' keys stop.
+    const n = e.key && e.key.length === 1 ? KEYS.indexOf(e.key.toLowerCase()) : -1;
+    if (n < 0) return;
+    for (const k of [n, n + 12]) if (t.dom["key" + k]) stop(t.dom["key" + k]);
   });
 
   build();

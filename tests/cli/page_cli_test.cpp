@@ -4,6 +4,7 @@
 // bank-page.png (1280 px, light), bank-page-dark-400.png and
 // bank-page-seam.png (the editor zoomed into a seam).
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <regex>
 
@@ -84,6 +85,8 @@ TEST(Page, PlaysEditsAndSavesInABrowser) {
   EXPECT_NE(json.find("\"console\": [], \"log\": [], \"failed\": []"), std::string::npos) << one_line(json.substr(0, 4000));
   EXPECT_EQ(json.find("\"error\": \"Could"), std::string::npos);
   EXPECT_EQ(field(json, "tones"), "7");
+  // Every tone opens its own editor, the tiny one too, one at a time.
+  EXPECT_EQ(field(json, "editors"), "7");
   EXPECT_EQ(field(json, "sections"), "7");
   for (const auto& [number, rate] : std::vector<std::pair<int, int>>{
            {0, 16000}, {1, 8000}, {2, 11025}, {5, 22050}, {6, 8000}, {7, 8000}, {8, 16540}}) {
@@ -167,6 +170,74 @@ TEST(Page, PlaysEditsAndSavesInABrowser) {
   EXPECT_TRUE(box.read("B.PZI") == saved);
   ASSERT_EQ(box.run({"IZ", "B"}).status, 0);
   EXPECT_EQ(box.read("B.LZI"), box.read("SAVED.LZI"));
+}
+
+// A whole bank and the single cycles chip music is made of, at every width:
+// a bank of 128 tones opens on its overview, at most three screens tall; a
+// 32-sample square is as editable as any tone, in the dark at 400 px; no
+// width from 320 px up scrolls sideways; and playing every loop of a bank
+// of slow tones keeps the page's sound in well under 50 MB.
+TEST(Page, WholeBanksSingleCyclesAndSlowTones) {
+  const std::string chromium = browser();
+  if (chromium.empty()) GTEST_SKIP() << "no Chromium here";
+  Sandbox box;
+  const std::string check = "timeout 180 python3 \"" KORVEX_SOURCE_DIR "/tests/support/page_check.py\" " + chromium + " ";
+  // 128 tones of 200 to 4,000 samples, each looped.
+  std::map<int, Slot> slots;
+  std::string data;
+  for (int n = 0; n < 128; ++n) {
+    const std::uint32_t size = 200 + static_cast<std::uint32_t>(n) * 30;
+    slots[n] = Slot{static_cast<std::uint32_t>(data.size()), size, size / 4, size, 16000};
+    for (std::uint32_t i = 0; i < size; ++i) data.push_back(static_cast<char>(128 + 80 * std::sin(i * (0.05 + n * 0.003))));
+  }
+  box.write("FULL.PZI", pzi_bank(slots, data));
+  // A square of 32 samples looped whole, and a wavetable of 64.
+  std::string square(16, static_cast<char>(0xE0));
+  square += std::string(16, static_cast<char>(0x20));
+  std::string table;
+  for (int i = 0; i < 64; ++i) table.push_back(static_cast<char>(128 + 100 * std::sin(2 * 3.14159265358979 * i / 64)));
+  box.write("CHIP.PZI", pzi_bank({{0, {0, 32, 0, 32, 8000}}, {1, {32, 64, 0, 64, 16000}}}, square + table));
+  // Nineteen slow tones of 3,000 samples, 1 to 1,000 Hz, each looped.
+  std::map<int, Slot> slow;
+  std::string slow_data;
+  const int rates[] = {1, 2, 3, 5, 7, 10, 15, 20, 30, 50, 70, 100, 150, 200, 300, 500, 700, 900, 1000};
+  for (int n = 0; n < 19; ++n) {
+    slow[n] = Slot{static_cast<std::uint32_t>(slow_data.size()), 3000, 1000, 3000, static_cast<std::uint16_t>(rates[n])};
+    for (int i = 0; i < 3000; ++i) slow_data.push_back(static_cast<char>(128 + 90 * std::sin(i * 0.2)));
+  }
+  box.write("SLOW.PZI", pzi_bank(slow, slow_data));
+  for (const std::string bank : {"FULL", "CHIP", "SLOW"}) ASSERT_EQ(box.run({"IH", bank}).status, 0) << bank;
+
+  const auto full = box.run_shell(check + "FULL.HTM \"" KORVEX_BUILD_DIR "/bank-page-overview-128.png\" --tone 9999",
+                                  {{"HOME", box.path().string()}});
+  ASSERT_EQ(full.status, 0) << full.err;
+  EXPECT_NE(full.out.find("\"console\": [], \"log\": [], \"failed\": []"), std::string::npos) << one_line(full.out.substr(0, 2000));
+  EXPECT_EQ(field(full.out, "tiles"), "128");
+  EXPECT_EQ(field(full.out, "editors"), "128");
+  // The report's page is 1000 px tall: three screens are 3000 px.
+  const int height = std::stoi(field(full.out, "overviewHeight"));
+  EXPECT_LE(height, 3000) << "the overview of 128 tones is " << height << " px tall";
+  std::printf("The overview of a 128-tone bank at 1280 px: %d px tall\n", height);
+
+  const auto chip = box.run_shell(check + "CHIP.HTM \"" KORVEX_BUILD_DIR "/bank-page-square-400-dark.png\" --width 400 "
+                                  "--dark --tone 0",
+                                  {{"HOME", box.path().string()}});
+  ASSERT_EQ(chip.status, 0) << chip.err;
+  EXPECT_EQ(field(chip.out, "editors"), "2");
+  EXPECT_NE(chip.out.find("\"error\": \"\""), std::string::npos);
+  for (const std::string width : {"320", "360", "400", "768"}) {
+    const auto narrow =
+        box.run_shell(check + "CHIP.HTM narrow.png --width " + width, {{"HOME", box.path().string()}}, {"narrow.png"});
+    ASSERT_EQ(narrow.status, 0) << narrow.err;
+    EXPECT_LE(std::stoi(field(narrow.out, "widest")), std::stoi(width)) << width << " px";
+  }
+
+  const auto slowest = box.run_shell(check + "SLOW.HTM slow.png", {{"HOME", box.path().string()}});
+  ASSERT_EQ(slowest.status, 0) << slowest.err;
+  EXPECT_EQ(slowest.out.find("\"error\": \"Could"), std::string::npos) << one_line(slowest.out.substr(0, 2000));
+  const double bytes = std::stod(field(slowest.out, "audioBytes"));
+  EXPECT_LT(bytes, 50e6) << "the sound of 19 slow tones keeps " << bytes << " bytes";
+  std::printf("Every loop of 19 slow tones played: %.1f MB of sound kept\n", bytes / 1e6);
 }
 
 // A full bank of 128 tones and 4 MiB: a page of well under 1.5 times its

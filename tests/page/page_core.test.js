@@ -55,17 +55,68 @@ test("the pitch of a loop as a single cycle", () => {
   assert.equal(K.formatPitch(K.loopPitch(440 * 64, 64)), "440.0 Hz, A4");
 });
 
-test("every rate plays from a buffer the browser takes", () => {
-  for (const rate of [1, 2, 1000, 2000, 2999, 7999, 8000, 16540, 65535]) {
-    const plan = K.bufferPlan(rate, 1000);
+test("every rate plays its samples held whole, from a buffer the browser takes or as it goes", () => {
+  for (const rate of [1, 2, 3, 1000, 2000, 2999, 3001, 7999, 8000, 16540, 65535]) {
+    const plan = K.bufferPlan(rate, 100);
     assert.ok(plan.bufferRate >= 8000 && plan.bufferRate <= 96000, `${rate}: ${plan.bufferRate}`);
-    // Held samples and the playback rate together give the tone's own rate.
-    assert.ok(Math.abs((plan.bufferRate * plan.playbackRate) / plan.factor - rate) < 1e-9, String(rate));
+    // Whole samples: the buffer holds each sample for a whole number of
+    // frames and plays at its own rate (a factor rounded down would leave
+    // the browser to interpolate).
+    assert.ok(Number.isInteger(plan.factor), String(rate));
+    assert.equal(plan.playbackRate, 1, String(rate));
+    assert.equal(plan.bufferRate, rate * plan.factor, String(rate));
+    assert.equal(plan.streamed, false, String(rate));
   }
-  // A long slow tone is held less, and played slower instead.
-  const long = K.bufferPlan(1, 4 << 20);
-  assert.ok(long.factor * (4 << 20) <= 1 << 24);
-  assert.ok(long.playbackRate < 1);
+  // A slow tone of many samples is played as it goes: no buffer of millions
+  // of frames.
+  assert.equal(K.bufferPlan(1, 3000).streamed, true);
+  assert.equal(K.bufferPlan(1000, 100000).streamed, false);
+  assert.equal(K.bufferPlan(100, 100000).streamed, true);
+});
+
+test("samples are drawn as steps where the page holds them or they are a few pixels wide", () => {
+  assert.equal(K.drawsSteps(4, false), true);
+  assert.equal(K.drawsSteps(3, false), false);
+  assert.equal(K.drawsSteps(1, true), true);
+  assert.equal(K.drawsSteps(0.5, true), false);
+});
+
+test("the step at the seam compares the jump with the tone's own step into the start", () => {
+  // A wavetable of 600 samples, one cycle of a sine, looped whole: seamless.
+  const table = Uint8Array.from({ length: 600 }, (_, i) => Math.round(128 + 100 * Math.sin((2 * Math.PI * i) / 600)));
+  assert.ok(K.seamStep(table, 0, 600) <= 2);
+  // A slow sine looped from 0 over 3000 samples of one cycle.
+  const slow = Uint8Array.from({ length: 3000 }, (_, i) => Math.round(128 + 100 * Math.sin((2 * Math.PI * i) / 3000)));
+  assert.ok(K.seamStep(slow, 0, 3000) <= 2);
+  // A quarter of a cycle is a jump.
+  assert.ok(K.seamStep(table, 0, 150) > 50);
+  assert.equal(K.seamStep(Uint8Array.of(10, 20, 30, 40), 1, 3), Math.abs((20 - 30) - (20 - 10)));
+  assert.equal(K.seamStep(table, 10, 5), null);
+});
+
+test("notes by name", () => {
+  assert.equal(K.noteName(60), "C4");
+  assert.equal(K.noteName(69), "A4");
+  assert.equal(K.noteName(61), "C\u266f4");
+  assert.equal(K.noteName(-1), "B-2");
+  assert.equal(K.nearestNote(440), 69);
+  assert.equal(K.nearestNote(261.6), 60);
+  assert.equal(K.nearestNote(0), null);
+});
+
+test("a crossing exactly at the snapping radius is found", () => {
+  const pcm = new Uint8Array(100).fill(100);
+  for (let i = 60; i < 100; i++) pcm[i] = 160;  // a rising crossing at 60
+  assert.equal(K.snapToCrossing(pcm, 50, 10), 60);
+  assert.equal(K.snapToCrossing(pcm, 70, 10), 60);
+  assert.equal(K.snapToCrossing(pcm, 49, 10), 49);
+});
+
+test("a saved list writes no loop for a tone with a start and no end, as IZ does", () => {
+  const list = String.fromCharCode(...K.lziBytes([83], [{ number: 0, rate: 8000, loopStart: 5, loopEnd: K.NO_LOOP },
+    { number: 1, rate: 8000, loopStart: K.NO_LOOP, loopEnd: 9 }, { number: 2, rate: 8000, loopStart: 5, loopEnd: 9 }]));
+  assert.equal(list, "S.PZI\r\n0=\t/PN /R8000\t\t\t\tTEMP_000.PC8\r\n1=\t/PN /R8000\t\t\t\tTEMP_001.PC8\r\n" +
+    "2=\t/PN /R8000 /L$00000005 $00000009\tTEMP_002.PC8\r\n");
 });
 
 test("a saved bank changes the loop fields and nothing else", () => {

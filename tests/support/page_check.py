@@ -6,7 +6,10 @@ request, and axe-core's violations when its script is given. Leaves a
 screenshot of the page, and one of the first edited tone's section.
 
     page_check.py CHROMIUM PAGE.HTM SCREENSHOT.PNG [--width N] [--dark]
-                  [--section SHOT.PNG] [--axe axe.min.js] [--drive]
+                  [--section SHOT.PNG] [--axe axe.min.js] [--drive] [--tone N]
+
+The screenshot shows the tone the driver leaves open, or with --tone that
+tone's editor.
 
 With --drive it then works the first looped tone's editor through the
 browser's own input (mouse, touch, wheel and keys, hit-tested as a user's
@@ -31,6 +34,7 @@ def main():
     parser.add_argument("--section")
     parser.add_argument("--axe")
     parser.add_argument("--drive", action="store_true")
+    parser.add_argument("--tone", type=int, help="open this tone's editor for the screenshot")
     args = parser.parse_args()
     chromium, page, screenshot = args.chromium, args.page, args.screenshot
     # Chromium reads commands on its descriptor 3 and answers on 4.
@@ -109,6 +113,9 @@ def main():
                               "nodes: v.nodes.map(n => n.target.join(' '))})))",
                 "awaitPromise": True, "returnByValue": True}, session=session)
             violations = found.get("result", {}).get("value")
+        if args.tone is not None:
+            call("Runtime.evaluate", {"expression": "location.hash = '#tone-%d'; new Promise(r => setTimeout(r, 100))"
+                                      % args.tone, "awaitPromise": True}, session=session)
         shot = call("Page.captureScreenshot", {"format": "png", "captureBeyondViewport": True}, session=session)
         with open(screenshot, "wb") as f:
             f.write(base64.b64decode(shot["data"]))

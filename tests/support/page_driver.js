@@ -3,16 +3,34 @@
 // reads the report it leaves in window.korvexSelftest. The page that users
 // get carries none of it.
   async function selftest() {
-    const report = { tones: tones.length, sections: document.querySelectorAll("section.tone").length, steps: {} };
-    const first = tones.find((t) => t.dom.canvas && loopInside(t)) || tones.find((t) => t.dom.canvas);
+    const settle = () => new Promise((resolve) => setTimeout(resolve, 30));
+    const report = { tones: tones.length, tiles: document.querySelectorAll("li.tile").length, steps: {} };
+    // The overview alone, before a tone is chosen.
+    report.overviewHeight = document.documentElement.scrollHeight;
+    report.widest = document.documentElement.scrollWidth;
+    let first = null;
     try {
+      // Every tone, of any size, opens its editor, one at a time: waveform,
+      // loop editor, seam view and keyboard.
+      report.editors = 0;
+      for (const t of tones) {
+        location.hash = "#tone-" + t.number;
+        await settle();
+        const shown = document.querySelectorAll("section.tone:not([hidden])");
+        if (shown.length === 1 && shown[0] === t.section && t.dom.canvas && t.dom.start && t.dom.splice && t.dom.key24 &&
+            document.getElementById("overview").hidden) report.editors++;
+      }
+      report.sections = document.querySelectorAll("section.tone").length;
+      first = tones.find((t) => loopInside(t)) || tones[0];
+      location.hash = "#tone-" + first.number;
+      await settle();
       audio();
       // Each rate plays: the buffer is built, and a sound starts.
       report.plays = {};
       for (const t of tones) {
         const button = t.dom.playLoop[0] || t.rowPlay;
         toggle(button, t, true);
-        report.plays[t.number] = { pressed: button.getAttribute("aria-pressed"), error: t.dom.error.textContent,
+        report.plays[t.number] = { pressed: button.getAttribute("aria-pressed"), error: t.errors[0].textContent,
           bufferRate: t.buffers ? t.buffers.buffer.sampleRate : 0 };
         toggle(button, t, true);
         report.plays[t.number].after = button.getAttribute("aria-pressed");
@@ -115,6 +133,8 @@
         stopAll();
         window.korvexSeamSection = first.dom.canvas.closest(".editor");
       }
+      // What the played tones keep for their sound: the frames of their buffers.
+      report.audioBytes = tones.reduce((sum, t) => sum + (t.buffers ? t.buffers.buffer.length * 4 : 0), 0);
       report.loops = tones.map((t) => [t.number, t.loopStart, t.loopEnd]);
       const saved = savedBank();
       let text = "";
