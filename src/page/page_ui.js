@@ -280,20 +280,11 @@
     const span = to - from;
     if (span > width) {
       fillEnvelope(g, K.envelope(t.pcm, Math.max(0, from), Math.min(t.pcm.length, to), width), y, ratio, wave);
-    } else if (K.drawsSteps(width / ratio / span, K.bufferPlan(t.rate, t.pcm.length).factor > 1)) {
-      // Each sample held until the next, as the chip plays it.
-      g.strokeStyle = wave;
-      g.lineWidth = 1.5 * ratio;
-      g.beginPath();
-      const first = Math.max(0, Math.floor(from));
-      const last = Math.min(t.pcm.length - 1, Math.ceil(to));
-      for (let i = first; i <= last; i++) {
-        if (i === first) g.moveTo(x(i), y(t.pcm[i]));
-        else g.lineTo(x(i), y(t.pcm[i]));
-        g.lineTo(x(i + 1), y(t.pcm[i]));
-      }
-      g.stroke();
     } else {
+      // Each sample held until the next, as the chip plays it, where the
+      // page holds them or they are a few pixels wide; else a line through
+      // the samples, as the browser plays a tone at its own rate.
+      const steps = K.drawsSteps(width / ratio / span, K.bufferPlan(t.rate, t.pcm.length).factor > 1);
       g.strokeStyle = wave;
       g.lineWidth = 1.5 * ratio;
       g.beginPath();
@@ -302,9 +293,10 @@
       for (let i = first; i <= last; i++) {
         if (i === first) g.moveTo(x(i), y(t.pcm[i]));
         else g.lineTo(x(i), y(t.pcm[i]));
+        if (steps) g.lineTo(x(i + 1), y(t.pcm[i]));
       }
       g.stroke();
-      if (width / span >= 6) {
+      if (!steps && width / span >= 6) {
         g.fillStyle = wave;
         for (let i = first; i <= last; i++) {
           g.beginPath();

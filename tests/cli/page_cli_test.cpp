@@ -125,6 +125,8 @@ TEST(Page, PlaysEditsAndSavesInABrowser) {
   // "Crossfade the seam" changes samples before the loop end alone; undo
   // takes them back.
   EXPECT_NE(json.find("\"crossfade\": [true, true]"), std::string::npos) << one_line(json.substr(0, 3000));
+  // Ctrl+Z in a loop point's field is the field's own undo, not the loop's.
+  EXPECT_NE(json.find("\"fieldKeys\": true"), std::string::npos) << one_line(json.substr(0, 3000));
   if (have_axe) {
     EXPECT_NE(json.find("\"axe\": []"), std::string::npos) << one_line(json.substr(json.find("\"axe\"")));
   }

@@ -126,6 +126,12 @@
         report.steps.crossfade = [fadedAt.length > 0 && fadedAt[0] >= first.loopEnd - 16 &&
           fadedAt[fadedAt.length - 1] < first.loopEnd, first.pcm.every((v, i) => v === unfaded[i])];
         undo(first, true);
+        // Ctrl+Z in a loop point's field is the field's own: the loop stays.
+        const kept = [first.loopStart, first.loopEnd, first.undo.length];
+        first.dom.startField.focus();
+        first.dom.startField.dispatchEvent(new KeyboardEvent("keydown", { key: "z", ctrlKey: true, bubbles: true }));
+        report.steps.fieldKeys = first.loopStart === kept[0] && first.loopEnd === kept[1] && first.undo.length === kept[2] &&
+          kept[2] > 0;
         // The loop alone plays from the loop start.
         toggle(first.dom.playInLoop, first, true, first.loopStart);
         const alone = sounds.get(first.dom.playInLoop);
