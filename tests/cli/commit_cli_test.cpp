@@ -207,10 +207,13 @@ TEST(Commit, TwoUnlinksInOneFolderDoNotMistakeEachOthersFiles) {
 TEST(Commit, SignalIgnoredAtStartStaysIgnored) {
   Sandbox box;
   const BigLink link(box);
-  for (const char* delay : {"0.002", "0.01", "0.03"}) {
-    const auto r = box.run_shell(std::string("sh -c 'trap \"\" HUP; exec \"$KORVEX\" L BIG' >/dev/null & p=$!; sleep ") +
+  for (const char* delay : {"0", "0.002", "0.01", "0.03"}) {
+    // The signal is sent once the shell has set its trap (it says so in
+    // TRAPPED), however slow the machine.
+    const auto r = box.run_shell(std::string("rm -f TRAPPED; sh -c 'trap \"\" HUP; : > TRAPPED; exec \"$KORVEX\" L BIG' "
+                                             ">/dev/null & p=$!; while [ ! -e TRAPPED ]; do sleep 0.001; done; sleep ") +
                                      delay + "; kill -HUP $p 2>/dev/null; wait $p; echo $?",
-                                 {}, {"BIG.PZI"});
+                                 {}, {"BIG.PZI", "TRAPPED"});
     EXPECT_EQ(r.out, "0\n") << delay;
     EXPECT_EQ(box.read("BIG.PZI"), link.bank) << delay;
   }
@@ -232,8 +235,11 @@ TEST(Commit, PipeClosedEarlyKeepsTheOlderBank) {
   const BigLink link(box);
   const std::string older = pzi_bank({{0, {0, 5, NL, NL, 8000}}}, "older");
   box.write("BIG.PZI", older);
-  const auto r = box.run_shell("\"$KORVEX\" L BIG | head -1");
-  EXPECT_EQ(r.out, "Korvex 'KORVEX.EXE' ver.1.0b\n");
+  // The pipe's reading end is closed before the run begins: its first
+  // write meets it closed, whatever the machine's load.
+  const auto r = box.run_shell("python3 -c 'import os, subprocess, sys; r, w = os.pipe(); os.close(r); "
+                               "print(subprocess.run([sys.argv[1], \"L\", \"BIG\"], stdout=w).returncode)' \"$KORVEX\"");
+  EXPECT_EQ(r.out, "-13\n");  // SIGPIPE, as a shell's pipe reports it (141)
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(box.read("BIG.PZI"), older);
   EXPECT_EQ(partial_files(box), std::set<std::string>{});
