@@ -173,37 +173,63 @@ int run_command(std::span<const std::string> all_arguments, Console& console, Co
     show_help(console);
     return 0;
   }
-  if (has_option(line, "--version")) {
+  if (has_option(line, "--version") || (!line.words.empty() && line.words.front() == "-V")) {
     console.text("korvex " KORVEX_VERSION "\n");
     return 0;
   }
+  // Beside --json standard output holds the JSON or nothing: the usage and
+  // its error go to standard error.
   const bool json = has_option(line, "--json");
+  Console& said = json ? errors : console;
   if (!json) show_banner(console);
   const std::vector<std::string>& arguments = line.words;
-  if (arguments.size() < 2) {
-    show_usage(console);
+  const Command* command = arguments.empty() ? nullptr : find_command(arguments[0]);
+  // An option no command takes is named wherever it stands, the first
+  // place included.
+  const auto unknown = std::find_if(line.options.begin(), line.options.end(), [](const std::string& word) {
+    const LongOption* option = find_option(word);
+    return option == nullptr || (option->set == nullptr && option->name != word);
+  });
+  if (arguments.size() < 2 && unknown == line.options.end()) {
+    show_usage(said);
     return line.options.empty() ? 0 : 1;
   }
   // A word that names no command is a mistake a script must notice, and so
   // is an option that no command takes.
-  const Command* command = find_command(arguments[0]);
   // The JSON listing is the plain I's: no definition file beside it.
   const bool json_with_file = json && command != nullptr && command_option(*command, arguments[0]) != '\0';
-  if (command == nullptr || !options_fit(line, *command) || json_with_file) {
-    show_usage(console);
+  if (arguments.size() < 2 || command == nullptr || !options_fit(line, *command) || json_with_file) {
+    show_usage(said);
     // What was wrong, and where every command and option is listed.
-    console.text("\n");
-    if (command == nullptr) {
-      console.text(msg::kUnknownCommand);
-      console.bytes(arguments[0]);
+    said.text("\n");
+    if (unknown != line.options.end()) {
+      said.text(msg::kUnrecognizedOption);
+      said.bytes("'" + *unknown + "'");
+    } else if (command == nullptr) {
+      said.text(msg::kUnknownCommand);
+      said.bytes(arguments[0]);
     } else {
       const auto bad = std::find_if(line.options.begin(), line.options.end(),
                                     [&](const std::string& word) { return !option_fits(word, *command); });
-      console.text(msg::kUnknownOption);
-      console.bytes(bad != line.options.end() ? std::string_view(*bad) : std::string_view("--json"));
+      const std::string word = bad != line.options.end() ? *bad : std::string("--json");
+      const LongOption* option = find_option(word);
+      std::string typed = arguments[0];
+      for (char& c : typed) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+      if (option->command == command->letter && option->name.back() == '=') {
+        said.text(msg::kBadOptionValue);
+        said.bytes(word);
+      } else {
+        // Another command's option: the plain I's --json, say.
+        said.bytes(typed);
+        said.text(msg::kDoesNotTake);
+        said.bytes(std::string(option->name.back() == '=' ? word : std::string(option->name)));
+        said.text(msg::kOptionOf);
+        said.bytes(std::string(1, option->command));
+        said.text(msg::kOptionOfEnd);
+      }
     }
-    console.text("\n");
-    console.text(msg::kSeeHelp);
+    said.text("\n");
+    said.text(msg::kSeeHelp);
     return 1;
   }
   std::unique_ptr<Run> run;

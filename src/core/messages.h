@@ -48,8 +48,16 @@ struct Message {
     " is not set, so no other folder was searched)") \
   X(kUnknownCommand, "コマンドではありません: ", \
     "not a command: ") \
-  X(kUnknownOption, "このコマンドでは使えないオプションです: ", \
-    "an option this command does not take: ") \
+  X(kUnrecognizedOption, "認識できないオプションです: ", \
+    "unrecognized option ") \
+  X(kDoesNotTake, " では使えないオプションです: ", \
+    " does not take ") \
+  X(kOptionOf, " (", \
+    " (an option of ") \
+  X(kOptionOfEnd, " のオプション)", \
+    ")") \
+  X(kBadOptionValue, "オプションの値が正しくありません: ", \
+    "a value the option does not take: ") \
   X(kSeeHelp, "コマンドとオプションの一覧: korvex --help\n", \
     "every command and option: korvex --help\n") \
   X(kHintIsP86, "これは .P86 バンクです。.PZI には korvex C で変換できます。", \

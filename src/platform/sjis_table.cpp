@@ -16,7 +16,7 @@ struct SjisEntry {
   std::uint16_t code;
 };
 
-constexpr std::array<SjisEntry, 191> kTable = {{
+constexpr std::array<SjisEntry, 193> kTable = {{
     {0x2192, 0x81A8},  // →
     {0x3001, 0x8141},  // 、
     {0x3002, 0x8142},  // 。
@@ -181,7 +181,9 @@ constexpr std::array<SjisEntry, 191> kTable = {{
     {0x898B, 0x8CA9},  // 見
     {0x89A7, 0x9797},  // 覧
     {0x8A2D, 0x90DD},  // 設
+    {0x8A8D, 0x9446},  // 認
     {0x8AAD, 0x93C7},  // 読
+    {0x8B58, 0x8EAF},  // 識
     {0x8FBC, 0x8D9E},  // 込
     {0x9014, 0x9372},  // 途
     {0x9055, 0x88E1},  // 違

@@ -40,7 +40,7 @@ TEST(Completion, WordsAndTheFilesEachReads) {
       {"C ''", "E.P86\nsub\n"},
       {"CZ ''", "C.PZI\nd.pzi\nsub\n"},
       {"X ''", "\n"},
-      {"L S --", "--autoloop\n--dither\n--help\n--normalize\n--trim\n--version\n"},
+      {"L S --", "--autoloop\n--crossfade=\n--dither\n--help\n--normalize\n--trim\n--version\n"},
       {"LP --n", "--normalize\n"},
       {"I S --", "--help\n--json\n--version\n"},
       {"U S --", "--help\n--version\n"},

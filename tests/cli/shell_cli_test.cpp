@@ -38,16 +38,56 @@ TEST(Shell, UnknownCommandWords) {
            {"X", "X.PZI"}, {"", "X.PZI"}, {"1", "X.PZI"}, {"Z", "X.PZI"}, {"K", "SONG"}, {"SONG", "L"}}) {
     expect_console(box.run(args), banner() + kUsage + "\nコマンドではありません: " + args[0] + "\n" + help, 1);
   }
-  expect_console(box.run({"I", "X", "--jsn"}),
-                 banner() + kUsage + "\nこのコマンドでは使えないオプションです: --jsn\n" + help, 1);
-  const auto english = box.run({"L", "SONG", "--json"}, english_environment());
-  EXPECT_EQ(english.status, 1);
-  EXPECT_TRUE(english.out.ends_with("\nan option this command does not take: --json\n"
-                                    "every command and option: korvex --help\n"))
-      << english.out;
   const auto h = box.run({"-h"});
   EXPECT_EQ(h.status, 0);
   EXPECT_EQ(h.out, box.run({"--help"}).out);
+  EXPECT_EQ(box.run({"-V"}).out, box.run({"--version"}).out);
+}
+
+// An option is named wherever it stands, the first place included: one that
+// no command takes as unrecognised, another command's as that command's,
+// a value the option cannot take as such; in both languages. Beside
+// --json every such error goes to standard error, standard output empty.
+TEST(Shell, OptionsNamedAndJsonKeepsStandardOutputClean) {
+  Sandbox box;
+  box.write("SONG.LFI", "#SONG\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string japanese, english;  // the line under the usage text
+  };
+  const std::vector<Case> cases = {
+      {{"--jsn"}, "認識できないオプションです: '--jsn'", "unrecognized option '--jsn'"},
+      {{"--jsn", "SONG"}, "認識できないオプションです: '--jsn'", "unrecognized option '--jsn'"},
+      {{"--HELP"}, "認識できないオプションです: '--HELP'", "unrecognized option '--HELP'"},
+      {{"I", "X", "--jsn"}, "認識できないオプションです: '--jsn'", "unrecognized option '--jsn'"},
+      {{"I", "SONG", "--normalize"}, "I では使えないオプションです: --normalize (L のオプション)",
+       "I does not take --normalize (an option of L)"},
+      {{"U", "SONG", "--autoloop"}, "U では使えないオプションです: --autoloop (L のオプション)",
+       "U does not take --autoloop (an option of L)"},
+      {{"L", "SONG", "--crossfade=x"}, "オプションの値が正しくありません: --crossfade=x",
+       "a value the option does not take: --crossfade=x"},
+  };
+  const std::string usage_en = "\nusage : KORVEX {command} {Filename}\n";
+  for (const auto& c : cases) {
+    expect_console(box.run(c.args), banner() + kUsage + "\n" + c.japanese + "\nコマンドとオプションの一覧: korvex --help\n", 1);
+    const auto english = box.run(c.args, english_environment());
+    EXPECT_EQ(english.status, 1);
+    EXPECT_TRUE(english.out.ends_with("\n" + c.english + "\nevery command and option: korvex --help\n")) << english.out;
+  }
+  // With --json: nothing on standard output, the usage and the error on
+  // standard error, status 1.
+  for (const auto& [args, line] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+           {{"I", "SONG", "--json", "--jsn"}, "unrecognized option '--jsn'\n"},
+           {{"IA", "SONG", "--json"}, "IA does not take --json (an option of I)\n"},
+           {{"L", "SONG", "--json"}, "L does not take --json (an option of I)\n"},
+           {{"I", "--json"}, "(.PZI)\n"},
+           {{"--json"}, "(.PZI)\n"}}) {
+    const auto r = box.run(args, english_environment());
+    EXPECT_EQ(r.status, 1) << line;
+    EXPECT_EQ(r.out, "") << line;
+    EXPECT_NE(r.err.find("KORVEX {command} {Filename}"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(line), std::string::npos) << r.err;
+  }
 }
 
 TEST(Shell, ThirdArgumentIgnored) {
