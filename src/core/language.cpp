@@ -1,5 +1,7 @@
 #include "core/language.h"
 
+#include <string_view>
+
 #include "platform/env.h"
 
 namespace korvex {
@@ -31,9 +33,19 @@ msg::Language choose_language(const LanguageEnvironment& env) {
     }
   }
   const bool plain = language_of(locale) == msg::Language::Japanese && !locale.starts_with("ja");
+  // LANGUAGE is a list walked in order, as gettext walks it: empty entries
+  // and languages without a catalogue here are passed over, the first of
+  // Japanese or English decides.
   if (!plain && set_and_not_empty(env.language)) {
-    const std::string& list = *env.language;
-    return language_of(list.substr(0, list.find(':')));
+    std::string_view list = *env.language;
+    while (true) {
+      const auto colon = list.find(':');
+      const std::string_view entry = list.substr(0, colon);
+      if (entry.starts_with("ja")) return msg::Language::Japanese;
+      if (entry.starts_with("en")) return msg::Language::English;
+      if (colon == std::string_view::npos) break;
+      list.remove_prefix(colon + 1);
+    }
   }
   return language_of(locale);
 }
