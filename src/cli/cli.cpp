@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <optional>
 #include <new>
 #include <string>
 #include <vector>
@@ -165,7 +166,8 @@ void apply_options(const CommandLine& line, Run& run) {
   }
 }
 
-int run_command(std::span<const std::string> all_arguments, Console& console, Console& errors) {
+int run_command(std::span<const std::string> all_arguments, Console& console, Console& errors,
+                std::optional<FatalError>& failed) {
   const CommandLine line = split_options(all_arguments);
   // GNU style, wherever they stand: nothing but the text asked for.
   // -h as the first word asks for the help as well.
@@ -244,6 +246,7 @@ int run_command(std::span<const std::string> all_arguments, Console& console, Co
     dispatch(*run, *command, arguments[0], arguments[1]);
   } catch (const FatalError& error) {
     // Beside a JSON listing, standard output holds the JSON or nothing.
+    if (!json) failed = error;
     print_error_line(json ? errors : console, error);
     return 1;
   }
@@ -254,13 +257,19 @@ int run_command(std::span<const std::string> all_arguments, Console& console, Co
 
 int korvex_main(std::span<const std::string> arguments, Console& console, Console* errors) {
   Console& error_stream = errors != nullptr ? *errors : console;
+  // The error the run was saying when standard output failed, if any.
+  std::optional<FatalError> failed;
   try {
-    const int status = run_command(arguments, console, error_stream);
+    const int status = run_command(arguments, console, error_stream, failed);
     console.flush();
     return status;
-  } catch (const ConsoleWriteFailed& failed) {
-    // The outputs in flight are gone already; standard error says why.
-    if (errors != nullptr) errors->text("korvex: " + std::string(msg::kStdoutFailed) + failed.reason + "\n");
+  } catch (const ConsoleWriteFailed& write) {
+    // The outputs in flight are gone already; standard error says why, and
+    // what the run was saying there.
+    if (errors != nullptr) {
+      if (failed) print_error_line(*errors, *failed);
+      errors->text("korvex: " + std::string(msg::kStdoutFailed) + write.reason + "\n");
+    }
     return 1;
   }
 }

@@ -386,6 +386,13 @@ TEST(Commit, StandardOutputClosedOrFailing) {
   EXPECT_EQ(r.out, "1\n");
   EXPECT_FALSE(box.exists("OUT.PZI"));
   EXPECT_EQ(partial_files(box), std::set<std::string>{});
+  // The error the run was saying when standard output failed goes to
+  // standard error too, before the line that says so.
+  r = box.run_shell("LANG=en_US.UTF-8 \"$KORVEX\" I NOPE > /dev/full; echo $?");
+  EXPECT_EQ(r.out, "1\n");
+  EXPECT_EQ(r.err, "\nError:Cannot open the file.:NOPE.PZI\n"
+                   "looked for: NOPE.PZI (PVI is not set, so no other folder was searched)\n"
+                   "korvex: standard output: No space left on device\n");
 }
 
 TEST(Commit, TargetsThatAreNotPlainFiles) {
