@@ -86,7 +86,7 @@ std::vector<Candidate> candidate_paths(std::string_view file_name, const std::op
   while (true) {
     const auto semicolon = rest.find(';');
     const std::string_view entry = rest.substr(0, semicolon);
-    std::string shown = std::string(entry) + "\\" + working_name;
+    std::string shown = std::string(entry) + kPathSeparator + working_name;
     std::string opened = search_path_entry_join(entry, working_name);
     if (opened == shown) opened.clear();
     candidates.push_back({std::move(shown), std::move(opened)});
@@ -131,17 +131,26 @@ Hint not_found_hint(std::string_view file_name, std::string_view env_var,
   if (!env_var.empty()) search_path = cache != nullptr ? cache->search_path(std::string(env_var)) : get_env(std::string(env_var));
   Hint hint{Detail::reason(msg::kLookedFor)};
   std::vector<std::string> tried;
+  // The names tried in the current folder (the first of each extension's)
+  // say so after the last of a run of them.
+  bool here_pending = false;
   for (const std::string_view extension : extensions) {
+    bool first = true;
     for (std::string& name : search_candidates(file_name, search_path, extension)) {
+      const bool here = first;
+      first = false;
       if (std::find(tried.begin(), tried.end(), name) != tried.end()) continue;
       // Found but refused (a folder, a FIFO, a file that cannot be read):
       // the error line says enough.
       if (File::existing_output(name, cache)) return {};
+      if (here_pending && !here) hint.push_back(Detail::reason(msg::kInCurrentFolder));
       if (!tried.empty()) hint.push_back(Detail::reason(", "));
       hint.push_back(Detail::file(name));
+      here_pending = here;
       tried.push_back(std::move(name));
     }
   }
+  if (here_pending) hint.push_back(Detail::reason(msg::kInCurrentFolder));
   if (!env_var.empty() && !search_path) {
     hint.push_back(Detail::reason(" ("));
     hint.push_back(Detail::reason(env_var));

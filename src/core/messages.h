@@ -44,6 +44,8 @@ struct Message {
     "standard output: ") \
   X(kLookedFor, "探した名前: ", \
     "looked for: ") \
+  X(kInCurrentFolder, " (カレントフォルダー)", \
+    " in the current folder") \
   X(kSearchPathUnset, " は設定されていないので、ほかのフォルダーは探していません)", \
     " is not set, so no other folder was searched)") \
   X(kUnknownCommand, "コマンドではありません: ", \

@@ -43,8 +43,16 @@ class DirectoryCache;
 // read once however many outputs go into it.
 std::optional<std::string> output_path(std::string_view path, DirectoryCache* cache = nullptr);
 
+// The separator this system writes paths with.
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+#else
+inline constexpr char kPathSeparator = '/';
+#endif
+
 // The path at which a look-up tries `name` in the folder `entry` of a
-// search path: the two joined by a backslash. On Windows an entry in double
+// search path: the two joined by the system's separator, each read on its
+// own. On Windows an entry in double
 // quotes loses them, and a Shift-JIS name behind an entry that is not ASCII
 // (entries come from the environment as UTF-8) is turned to UTF-8, so that
 // each part is read by its own rule.

@@ -16,7 +16,7 @@ struct SjisEntry {
   std::uint16_t code;
 };
 
-constexpr std::array<SjisEntry, 193> kTable = {{
+constexpr std::array<SjisEntry, 194> kTable = {{
     {0x2192, 0x81A8},  // →
     {0x3001, 0x8141},  // 、
     {0x3002, 0x8142},  // 。
@@ -69,6 +69,7 @@ constexpr std::array<SjisEntry, 193> kTable = {{
     {0x30A7, 0x8346},  // ェ
     {0x30A9, 0x8348},  // ォ
     {0x30AA, 0x8349},  // オ
+    {0x30AB, 0x834A},  // カ
     {0x30AD, 0x834C},  // キ
     {0x30AF, 0x834E},  // ク
     {0x30B3, 0x8352},  // コ

@@ -391,7 +391,7 @@ TEST(Commit, StandardOutputClosedOrFailing) {
   r = box.run_shell("LANG=en_US.UTF-8 \"$KORVEX\" I NOPE > /dev/full; echo $?");
   EXPECT_EQ(r.out, "1\n");
   EXPECT_EQ(r.err, "\nError:Cannot open the file.:NOPE.PZI\n"
-                   "looked for: NOPE.PZI (PVI is not set, so no other folder was searched)\n"
+                   "looked for: NOPE.PZI in the current folder (PVI is not set, so no other folder was searched)\n"
                    "korvex: standard output: No space left on device\n");
 }
 

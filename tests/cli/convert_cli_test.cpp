@@ -173,7 +173,7 @@ TEST(Convert, MissingInputAndSameFile) {
   EXPECT_TRUE(box.files().empty());
   expect_console(box.run({"CZ", "NONE"}, {{"PVI", "a;b"}}),
                  banner() + kToP86 + open_line("NONE.PZI") + error_line("ファイルオープンができません。", "NONE.PZI") +
-                     looked_for({"NONE.PZI", "a\\NONE.PZI", "b\\NONE.PZI"}),
+                     looked_for({"NONE.PZI", "a" + kSep + "NONE.PZI", "b" + kSep + "NONE.PZI"}),
                  1);
 
   box.write("FOO.PZI", foo_pzi());  // C given FOO.PZI would create FOO.PZI over it

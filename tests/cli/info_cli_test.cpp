@@ -144,7 +144,7 @@ TEST(Info, LookupAlongPvi) {
 
   r = box.run({"I", "C"}, {{"PVI", "one;two;"}});  // not found anywhere
   expect_console(r, banner() + opening("C.PZI") + error_line("ファイルオープンができません。", "C.PZI") +
-                        looked_for({"C.PZI", "one\\C.PZI", "two\\C.PZI", "\\C.PZI"}), 1);
+                        looked_for({"C.PZI", "one" + kSep + "C.PZI", "two" + kSep + "C.PZI", kSep + "C.PZI"}), 1);
 }
 
 TEST(Info, PviNotUsedWithoutVariable) {
@@ -247,7 +247,7 @@ TEST(Info, JsonListing) {
   const auto english = box.run({"I", "NONE", "--json"}, english_environment());
   EXPECT_EQ(english.out, "");
   EXPECT_EQ(english.err, "\nError:Cannot open the file.:NONE.PZI\n"
-                         "looked for: NONE.PZI (PVI is not set, so no other folder was searched)\n");
+                         "looked for: NONE.PZI in the current folder (PVI is not set, so no other folder was searched)\n");
 }
 
 // --help lists every command word of the table and every option; --version

@@ -163,7 +163,7 @@ TEST(Shell, FileNamesKeepTheirCharacters) {
       {"ABCDEFGHIJ", "ABCDEFGH.PZI", 0, 0},                             // ASCII, as ever
   };
   // The names tried, whole, on the line under the error.
-  const std::string unset = " (PVI は設定されていないので、ほかのフォルダーは探していません)\n";
+  const std::string unset = " (カレントフォルダー) (PVI は設定されていないので、ほかのフォルダーは探していません)\n";
   for (const auto& c : cases) {
     const std::string tail = "\n\033[31mError:\033[37m";
     const auto sjis_run = box.run({"I", c.typed});

@@ -124,7 +124,13 @@ std::string create_line(const std::string& name) { return field12(name) + "を�
 std::string link_line(const std::string& name) { return field12(name) + "をリンクします。\n"; }
 std::string looked_for(const std::vector<std::string>& names, const std::string& unset_variable) {
   std::string line = "探した名前: ";
-  for (std::size_t i = 0; i < names.size(); ++i) line += (i ? ", " : "") + names[i];
+  // A name without a folder was tried in the current folder: said after
+  // the last of a run of them.
+  const auto here = [&](std::size_t i) { return names[i].find_first_of("/\\") == std::string::npos; };
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    line += (i ? ", " : "") + names[i];
+    if (here(i) && (i + 1 == names.size() || !here(i + 1))) line += " (カレントフォルダー)";
+  }
   if (!unset_variable.empty()) line += " (" + unset_variable + " は設定されていないので、ほかのフォルダーは探していません)";
   return line + "\n";
 }

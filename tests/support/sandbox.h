@@ -112,6 +112,12 @@ std::string create_line(const std::string& name);
 std::string link_line(const std::string& name);
 std::string error_line(const std::string& message, const std::string& detail);
 std::string warning_line(const std::string& message);
+// The separator the system writes paths with, as the names tried show it.
+#ifdef _WIN32
+inline const std::string kSep = "\\";
+#else
+inline const std::string kSep = "/";
+#endif
 // The line under the error line of an input that was not found: the names
 // tried, and a word when the search path's variable is not set.
 std::string looked_for(const std::vector<std::string>& names, const std::string& unset_variable = "");

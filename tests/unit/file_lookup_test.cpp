@@ -49,15 +49,18 @@ struct CandidateCase {
   std::vector<std::string> expected;
 };
 
+// The names tried, as the system writes paths: the entry, the system's
+// separator, the name (a backslash on Windows, '/' elsewhere).
 TEST(SearchCandidates, Order) {
+  const std::string j(1, kPathSeparator);
   const std::vector<CandidateCase> cases = {
       {"SONG", std::nullopt, {"SONG.PZI"}},
       {"SONG.BAK", std::nullopt, {"SONG.BAK"}},
       {"SONG.", std::nullopt, {"SONG."}},
-      {"SONG", "A:\\X;B:\\Y", {"SONG.PZI", "A:\\X\\SONG.PZI", "B:\\Y\\SONG.PZI"}},
-      {"SONG", "A:\\X;", {"SONG.PZI", "A:\\X\\SONG.PZI", "\\SONG.PZI"}},
-      {"SONG", "dir\\", {"SONG.PZI", "dir\\\\SONG.PZI"}},
-      {"sub\\SONG", " d", {"sub\\SONG.PZI", " d\\sub\\SONG.PZI"}},
+      {"SONG", "A:\\X;B:\\Y", {"SONG.PZI", "A:\\X" + j + "SONG.PZI", "B:\\Y" + j + "SONG.PZI"}},
+      {"SONG", "A:\\X;", {"SONG.PZI", "A:\\X" + j + "SONG.PZI", j + "SONG.PZI"}},
+      {"SONG", "dir\\", {"SONG.PZI", "dir\\" + j + "SONG.PZI"}},
+      {"sub\\SONG", " d", {"sub\\SONG.PZI", " d" + j + "sub\\SONG.PZI"}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(search_candidates(c.name, c.search_path, ".PZI"), c.expected) << c.name;
