@@ -100,6 +100,8 @@ struct Message {
     "Cannot read the audio file.") \
   X(kErrAudioRate, "再生レートが 65535Hz をこえています。", \
     "The playback rate is above 65535 Hz.") \
+  X(kHintNoMpeg, "この korvex の libsndfile には MP3 のデコーダーがありません。WAV か FLAC にしてからリンクしてください。", \
+    "the libsndfile of this korvex has no MP3 decoder: make the file a WAV or FLAC first") \
   X(kAudioRateHint, "リストで再生レートを指定すると、そのレートに変換してリンクします。", \
     "Give the list a playback rate: the audio is converted to that rate as it is linked.") \
   X(kErrAudioResample, "オーディオファイルの再生レートを変換できません。", \

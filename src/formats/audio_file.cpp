@@ -48,6 +48,20 @@ const Sndfile* sndfile_library() {
   });
 }
 
+// Whether the libsndfile loaded lists MPEG among its formats.
+bool reads_mpeg(const Sndfile& sf) {
+  int count = 0;
+  sf.command(nullptr, SFC_GET_FORMAT_MAJOR_COUNT, &count, sizeof count);
+  for (int k = 0; k < count; ++k) {
+    SF_FORMAT_INFO format{};
+    format.format = k;
+    if (sf.command(nullptr, SFC_GET_FORMAT_MAJOR, &format, sizeof format) == 0 && (format.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // libsndfile reads and writes through the tool's own File, so it sees only
 // the bytes, never a name from which it could guess a format.
 struct Io {
@@ -160,6 +174,11 @@ class AudioDecoder {
       const QuietStderr quiet;
       sndfile_.reset(sf_->open_virtual(&io, SFM_READ, &info_, &io_));
       if (io_.failed) fatal_error(ERR_READ, Detail::file(sample.name));
+      // An MP3 that a libsndfile without MPEG (the Windows build's) cannot
+      // open is said to be such.
+      if (!sndfile_ && container == AudioContainer::Mp3 && !reads_mpeg(*sf_)) {
+        fatal_error(ERR_AUDIO, Detail::file(sample.name), msg::kHintNoMpeg);
+      }
       if (!sndfile_) broken();
     }
     if (info_.channels < 1 || info_.samplerate < 1) broken();

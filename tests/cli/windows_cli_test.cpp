@@ -87,6 +87,23 @@ TEST(Windows, NoLibraryFromTheProgramsFolderRuns) {
   EXPECT_FALSE(box.exists("bin/PLANTED.TXT"));
 }
 
+// The Windows build's libsndfile has no MPEG decoder: an MP3 says so, with
+// what to do instead.
+TEST(Windows, Mp3SaysThisBuildReadsNone) {
+  Sandbox box;
+  // An ID3v2 tag, then frames: an MP3 by its signature.
+  std::string mp3 = std::string("ID3\x04\x00\x00\x00\x00\x00\x0A", 10) + std::string(10, '\0');
+  for (int k = 0; k < 20; ++k) mp3 += std::string("\xFF\xFB\x90\x64", 4) + std::string(413, static_cast<char>(k));
+  box.write("HAT.MP3", mp3);
+  box.write("S.LFI", "#OUT\n#HAT.MP3\n");
+  const auto r = box.run({"L", "S"}, english_environment());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("Cannot read the audio file.:HAT.MP3\n"
+                       "the libsndfile of this korvex has no MP3 decoder: make the file a WAV or FLAC first\n"),
+            std::string::npos)
+      << r.out;
+}
+
 // Without KORVEX_LANG the language of Windows' interface decides: Japanese
 // texts under a Japanese interface, English under any other.
 TEST(Windows, InterfaceLanguageDecides) {
