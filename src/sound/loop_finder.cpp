@@ -24,6 +24,9 @@ constexpr double kAlike = 1.05;
 // tone's loudest stretch.
 constexpr double kNearlyAsGood = 1.2;
 constexpr double kQuietLevel = 0.25;
+// How far the period may move between a loop's two ends (vibrato moves it
+// by less than a hundredth).
+constexpr double kPitchDrift = 0.03;
 
 // A tone's values about the midpoint, with the running sums that give the
 // energy of any stretch at once.
@@ -235,6 +238,14 @@ std::vector<LoopSuggestion> suggest_loops(std::span<const std::uint8_t> tail, st
     }
     refined.push_back(best);
   }
+  // A pitch that moves within the loop (a swept drum) is no steady part:
+  // the period where the loop begins and where it ends differ.
+  const auto pitch_moves = [&](const Pair& p) {
+    const std::size_t length = std::min<std::size_t>(1024, (p.end - p.start) / 2);
+    const double first = tone_period(tail.subspan(p.start, length));
+    const double last = tone_period(tail.subspan(p.end - length, length));
+    return first > 0 && last > 0 && (last > first * (1 + kPitchDrift) || last < first * (1 - kPitchDrift));
+  };
   // Too quiet to be the tone's steady part, or no seam worth a loop.
   refined.erase(std::remove_if(refined.begin(), refined.end(),
                                [&](const Pair& p) {
@@ -242,6 +253,14 @@ std::vector<LoopSuggestion> suggest_loops(std::span<const std::uint8_t> tail, st
                                }),
                 refined.end());
   std::sort(refined.begin(), refined.end(), by_error);
+  // The pitch is judged on the best candidates only, as many as may be
+  // offered and a few more (it takes time).
+  std::vector<Pair> steady;
+  for (const Pair& p : refined) {
+    if (steady.size() == count + 4) break;
+    if (!pitch_moves(p)) steady.push_back(p);
+  }
+  refined = std::move(steady);
   // The order offered: by seam; among seams alike the longer first; a quiet
   // loop after a louder one whose seam is nearly as good.
   std::vector<Pair> order;

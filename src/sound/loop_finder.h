@@ -35,9 +35,9 @@ inline constexpr std::size_t kLoopFinderWindow = 65536;
 // The shortest tone the finder looks at.
 inline constexpr std::size_t kLoopFinderShortest = 64;
 
-// Loops whose seam error is above this are none worth offering: the tone
+// Loops whose seam error is above this (-17 dB) are none worth offering: the tone
 // has no steady part (a one-shot drum, noise).
-inline constexpr double kWorstSeamError = 0.1;
+inline constexpr double kWorstSeamError = 0.02;
 
 // A loop this far below the tone's loudest stretch (RMS) is none: the tone
 // has decayed (to silence, say) before it.

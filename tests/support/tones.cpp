@@ -123,6 +123,19 @@ std::vector<TestTone> test_tones() {
     return std::exp(-t * 25) * std::sin(2 * kPi * (45 * t + 90 * (1 - std::exp(-t * 30)) / 30));
   }, false);
   {
+    // A kick as sox makes one: a sine swept down from 150 to 40 Hz over 0.3 s,
+    // faded out over its last 0.28 s (a quarter of a sine).
+    std::vector<double> v(6615);
+    double phase = 0;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      const double t = static_cast<double>(i) / 22050;
+      phase += 2 * kPi * (150 - 110 * t / 0.3) / 22050;
+      const double fade = t < 0.02 ? 1 : std::cos(0.5 * kPi * (t - 0.02) / 0.28);
+      v[i] = fade * std::sin(phase);
+    }
+    tones.push_back({"swept kick, faded out, 22.05 kHz", 22050, quantised(v), false});
+  }
+  {
     std::vector<double> v(6000);
     for (double& x : v) x = gauss(random);
     tones.push_back({"white noise, 22.05 kHz", 22050, quantised(v), false});
