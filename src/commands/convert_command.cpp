@@ -1,11 +1,13 @@
 #include "commands/convert_command.h"
 
+#include <array>
 #include <string>
 
 #include "core/errors.h"
 #include "core/file_lookup.h"
 #include "core/messages.h"
 #include "core/output.h"
+#include "formats/file_kind.h"
 #include "formats/pcm.h"
 #include "platform/file.h"
 
@@ -60,6 +62,19 @@ void cmd_convert(Run& run, std::string_view file_name, char option) {
   }
   File& source = *input.file;
   run.remember(source);
+  // A file of another kind says what it is before anything is made (C
+  // given a .PZI bank would otherwise meet its own input as the output).
+  {
+    std::array<std::uint8_t, 64> head{};
+    const auto got = source.read_at(0, head);
+    const FileKind kind = file_kind(std::span(head).first(got.value_or(0)), source.size_at_open(), input.display_name);
+    const bool wrong = to_p86 ? kind != FileKind::PziBank && kind != FileKind::CutPziBank && kind != FileKind::Other
+                              : kind != FileKind::P86Bank && kind != FileKind::Other;
+    if (wrong) {
+      fatal_error(to_p86 ? ERR_BAD_PZI : ERR_BAD_P86, Detail::reason(to_p86 ? msg::kPziNotPzi : msg::kP86NotP86),
+                  kind_hint(to_p86 ? 'P' : '8', kind, input.display_name));
+    }
+  }
 
   run.console.field12(output_name);
   run.console.text(msg::kCreating);

@@ -12,6 +12,7 @@
 #include "core/output.h"
 #include "core/text_line.h"
 #include "formats/audio_container.h"
+#include "formats/file_kind.h"
 #include "formats/pzi_header.h"
 #include "formats/raw_sample.h"
 #include "formats/sample_table.h"
@@ -338,6 +339,15 @@ void cmd_link(Run& run, std::string_view file_name, char option) {
   }
 
   run.console.text(msg::kPziHeaderBuilding);
+  // A bank or an audio file given as the list says what it is.
+  {
+    std::array<std::uint8_t, 64> head{};
+    const auto got = list.file->read_at(0, head);
+    const FileKind kind = file_kind(std::span(head).first(got.value_or(0)), list.file->size_at_open(), file_name);
+    if (kind == FileKind::PziBank || kind == FileKind::CutPziBank || kind == FileKind::P86Bank || kind == FileKind::Audio) {
+      fatal_error(ERR_NOT_TEXT, Detail::file(list.file->label()), kind_hint('L', kind, file_name));
+    }
+  }
   Linker linker(run, list_kind);
   run.remember(*list.file);
   std::string bank_path;

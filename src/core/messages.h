@@ -64,6 +64,16 @@ struct Message {
     "every command and option: korvex --help\n") \
   X(kHintIsP86, "これは .P86 バンクです。.PZI には korvex C で変換できます。", \
     "this is a .P86 bank: convert it to .PZI with korvex C") \
+  X(kHintIsPzi, "これは .PZI バンクです。.P86 には korvex CZ で変換できます。", \
+    "this is a .PZI bank: convert it to .P86 with korvex CZ") \
+  X(kHintBankIsNoList, "これは .PZI バンクです。音色の一覧は korvex I で、サンプルへの分割は korvex U でできます。", \
+    "this is a .PZI bank: list its tones with korvex I, split it into samples with korvex U") \
+  X(kHintIsAudio, "これはオーディオファイルです。リストに ", \
+    "this is an audio file: name it in a list (") \
+  X(kHintIsAudioTail, " と書いて、korvex L でリンクできます。", \
+    ") and link that with korvex L") \
+  X(kHintIsPage, "これはバンクのページです。ブラウザーで開いてください。", \
+    "this is a bank's page: open it in a browser") \
   X(kHintIsList, "これはリストです。バンクは korvex L でリンクできます。", \
     "this is a list: link a bank from it with korvex L") \
   X(kHintNotABank, ".PZI バンクではありません。.PZI バンクは 2336 バイトのヘッダーで始まります。", \

@@ -1,4 +1,5 @@
 #include "formats/pzi_header.h"
+#include "formats/file_kind.h"
 
 #include <algorithm>
 
@@ -70,27 +71,11 @@ PziBank decode_pzi_header(std::span<const std::uint8_t> header) {
 namespace {
 
 // What a file that is no .PZI bank is instead, from its first bytes: a
-// .P86 bank, a list, or neither.
-std::string_view what_else(std::span<const std::uint8_t> head, std::string_view name) {
-  constexpr std::string_view kP86Magic = "PCM86 DATA";
-  if (head.size() >= kP86Magic.size() && std::equal(kP86Magic.begin(), kP86Magic.end(), head.begin())) {
-    return msg::kHintIsP86;
-  }
-  std::size_t at = head.size() >= 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF ? 3 : 0;
-  while (at < head.size() && (head[at] == ' ' || head[at] == '\t' || head[at] == '\r' || head[at] == '\n')) ++at;
-  const auto dot = name.rfind('.');
-  const std::string_view extension = dot == std::string_view::npos ? "" : name.substr(dot);
-  const auto is = [&](std::string_view e) {
-    return extension.size() == e.size() && std::equal(e.begin(), e.end(), extension.begin(), [](char a, char b) {
-             return a == ((b >= 'a' && b <= 'z') ? static_cast<char>(b - 'a' + 'A') : b);
-           });
-  };
-  // Text with a line that begins with '#', as the lines of a list do.
-  const bool text = std::find(head.begin(), head.end(), 0) == head.end();
-  const bool hash_line = (at < head.size() && head[at] == '#') ||
-                         std::search(head.begin(), head.end(), std::begin("\n#"), std::begin("\n#") + 2) != head.end();
-  if (is(".LFI") || is(".LZI") || (text && hash_line)) return msg::kHintIsList;
-  return msg::kHintNotABank;
+// .P86 bank, a list, an audio file, a bank's page, or none of them.
+Hint what_else(std::span<const std::uint8_t> head, std::uint64_t length, std::string_view name) {
+  Hint hint = kind_hint('P', file_kind(head, length, name), name);
+  if (hint.empty()) hint.push_back(Detail::reason(msg::kHintNotABank));
+  return hint;
 }
 
 }  // namespace
@@ -101,10 +86,11 @@ PziBank load_pzi_header(std::span<std::uint8_t> header, File& bank) {
   const auto head = std::span<const std::uint8_t>(header).first(*got);
   if (*got < kPziHeaderBytes) {
     const bool cut = *got >= 3 && header[0] == 'P' && header[1] == 'Z' && header[2] == 'I';
-    fatal_error(ERR_READ, Detail::file(bank.label()), cut ? std::string_view(msg::kHintCutBank) : what_else(head, bank.label()));
+    if (cut) fatal_error(ERR_READ, Detail::file(bank.label()), msg::kHintCutBank);
+    fatal_error(ERR_READ, Detail::file(bank.label()), what_else(head, bank.size_at_open(), bank.label()));
   }
   if (header[0] != 'P' || header[1] != 'Z' || header[2] != 'I') {
-    fatal_error(ERR_BAD_PZI, Detail::reason(msg::kPziNotPzi), what_else(head, bank.label()));
+    fatal_error(ERR_BAD_PZI, Detail::reason(msg::kPziNotPzi), what_else(head, bank.size_at_open(), bank.label()));
   }
   return decode_pzi_header(header);
 }

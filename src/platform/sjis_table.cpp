@@ -16,7 +16,7 @@ struct SjisEntry {
   std::uint16_t code;
 };
 
-constexpr std::array<SjisEntry, 194> kTable = {{
+constexpr std::array<SjisEntry, 200> kTable = {{
     {0x2192, 0x81A8},  // →
     {0x3001, 0x8141},  // 、
     {0x3002, 0x8142},  // 。
@@ -50,6 +50,7 @@ constexpr std::array<SjisEntry, 194> kTable = {{
     {0x306E, 0x82CC},  // の
     {0x306F, 0x82CD},  // は
     {0x3070, 0x82CE},  // ば
+    {0x3078, 0x82D6},  // へ
     {0x307B, 0x82D9},  // ほ
     {0x307E, 0x82DC},  // ま
     {0x307F, 0x82DD},  // み
@@ -66,6 +67,7 @@ constexpr std::array<SjisEntry, 194> kTable = {{
     {0x30A1, 0x8340},  // ァ
     {0x30A3, 0x8342},  // ィ
     {0x30A4, 0x8343},  // イ
+    {0x30A6, 0x8345},  // ウ
     {0x30A7, 0x8346},  // ェ
     {0x30A9, 0x8348},  // ォ
     {0x30AA, 0x8349},  // オ
@@ -74,6 +76,7 @@ constexpr std::array<SjisEntry, 194> kTable = {{
     {0x30AF, 0x834E},  // ク
     {0x30B3, 0x8352},  // コ
     {0x30B5, 0x8354},  // サ
+    {0x30B6, 0x8355},  // ザ
     {0x30B7, 0x8356},  // シ
     {0x30B8, 0x8357},  // ジ
     {0x30B9, 0x8358},  // ス
@@ -92,10 +95,12 @@ constexpr std::array<SjisEntry, 194> kTable = {{
     {0x30D6, 0x8375},  // ブ
     {0x30D7, 0x8376},  // プ
     {0x30D8, 0x8377},  // ヘ
+    {0x30DA, 0x8379},  // ペ
     {0x30DE, 0x837D},  // マ
     {0x30E1, 0x8381},  // メ
     {0x30E2, 0x8382},  // モ
     {0x30E7, 0x8387},  // ョ
+    {0x30E9, 0x8389},  // ラ
     {0x30EA, 0x838A},  // リ
     {0x30EB, 0x838B},  // ル
     {0x30EC, 0x838C},  // レ
@@ -125,6 +130,7 @@ constexpr std::array<SjisEntry, 194> kTable = {{
     {0x5207, 0x90D8},  // 切
     {0x521D, 0x8F89},  // 初
     {0x524D, 0x914F},  // 前
+    {0x5272, 0x8A84},  // 割
     {0x529B, 0x97CD},  // 力
     {0x53F7, 0x8D86},  // 号
     {0x5408, 0x8D87},  // 合

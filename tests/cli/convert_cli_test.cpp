@@ -176,9 +176,16 @@ TEST(Convert, MissingInputAndSameFile) {
                      looked_for({"NONE.PZI", "a" + kSep + "NONE.PZI", "b" + kSep + "NONE.PZI"}),
                  1);
 
-  box.write("FOO.PZI", foo_pzi());  // C given FOO.PZI would create FOO.PZI over it
-  expect_console(box.run({"C", "FOO.PZI"}), banner() + kToPzi + open_line("FOO.PZI") + create_line("FOO.PZI") +
-                                                error_line("入力ファイルと同じファイルには出力できません。", "FOO.PZI"),
+  // C given a .PZI bank says what it is, before it would create FOO.PZI over it.
+  box.write("FOO.PZI", foo_pzi());
+  expect_console(box.run({"C", "FOO.PZI"}), banner() + kToPzi + open_line("FOO.PZI") +
+                                                error_line(".P86ファイルが正しくありません。", ".P86フォーマットではありません。") +
+                                                "これは .PZI バンクです。.P86 には korvex CZ で変換できます。\n",
+                 1);
+  // A .P86 bank named .PZI is converted over itself no more than before.
+  box.write("BAR.PZI", p86_bank({}, 1552));
+  expect_console(box.run({"C", "BAR.PZI"}), banner() + kToPzi + open_line("BAR.PZI") + create_line("BAR.PZI") +
+                                                error_line("入力ファイルと同じファイルには出力できません。", "BAR.PZI"),
                  1);
 }
 

@@ -304,6 +304,66 @@ TEST(Shell, ShiftJisCharactersAtTheEdgesOfTheirRanges) {
 #endif
 }
 
+// A file of the wrong kind for a command says what it is and which command
+// takes it, in both languages: every command over a bank, a .P86 bank, a
+// list, a raw sample, a WAV, a bank's page, an empty file and a bank cut
+// short ("PZI" and nothing more).
+TEST(Shell, FilesOfTheWrongKindSayWhatTheyAre) {
+  struct Hint {
+    std::string japanese, english;
+  };
+  const Hint pzi{"これは .PZI バンクです。.P86 には korvex CZ で変換できます。", "this is a .PZI bank: convert it to .P86 with korvex CZ"};
+  const Hint bank{"これは .PZI バンクです。音色の一覧は korvex I で、サンプルへの分割は korvex U でできます。",
+                  "this is a .PZI bank: list its tones with korvex I, split it into samples with korvex U"};
+  const Hint p86{"これは .P86 バンクです。.PZI には korvex C で変換できます。", "this is a .P86 bank: convert it to .PZI with korvex C"};
+  const Hint list{"これはリストです。バンクは korvex L でリンクできます。", "this is a list: link a bank from it with korvex L"};
+  const Hint audio{"これはオーディオファイルです。リストに #K.WAV と書いて、korvex L でリンクできます。",
+                   "this is an audio file: name it in a list (#K.WAV) and link that with korvex L"};
+  const Hint page{"これはバンクのページです。ブラウザーで開いてください。", "this is a bank's page: open it in a browser"};
+  const Hint none_bank{".PZI バンクではありません。.PZI バンクは 2336 バイトのヘッダーで始まります。",
+                       "this is no .PZI bank: a .PZI bank begins with a header of 2336 bytes"};
+  const Hint cut{"バンクがヘッダーの途中で終わっています。切れたファイルです。", "the bank ends inside its header: the file was cut short"};
+  struct Case {
+    std::string command, file;
+    Hint hint;
+  };
+  std::vector<Case> cases = {
+      {"L", "B.PZI", bank},  {"L", "B.P86", p86},  {"L", "K.WAV", audio},    {"L", "CUT.PZI", bank},
+      {"C", "B.PZI", pzi},   {"C", "S.LFI", list}, {"C", "K.WAV", audio},    {"C", "P.HTM", page}, {"C", "CUT.PZI", pzi},
+      {"CZ", "B.P86", p86},  {"CZ", "S.LFI", list}, {"CZ", "K.WAV", audio},  {"CZ", "P.HTM", page},
+      {"CZ", "R.PC8", none_bank}, {"CZ", "E.PZI", none_bank}, {"CZ", "CUT.PZI", cut},
+  };
+  for (const std::string command : {"I", "U"}) {
+    for (const auto& [file, hint] : std::vector<std::pair<std::string, Hint>>{{"B.P86", p86}, {"S.LFI", list},
+                                                                           {"R.PC8", none_bank}, {"K.WAV", audio},
+                                                                           {"P.HTM", page}, {"E.PZI", none_bank},
+                                                                           {"CUT.PZI", cut}}) {
+      cases.push_back({command, file, hint});
+    }
+  }
+  Sandbox box;
+  box.write("B.PZI", pzi_bank({{0, {0, 4, NL, NL, 8000}}}, "abcd"));
+  ASSERT_EQ(box.run({"CZ", "B"}, {}, {}).status, 0);
+  box.write("S.LFI", "#OUT\r\n#R.PC8\r\n");
+  box.write("R.PC8", tone_bytes(300, 1));
+  box.write("K.WAV", "RIFF" + le32(36 + 4) + "WAVEfmt " + le32(16) + std::string("\x01\x00\x01\x00", 4) + le32(8000) +
+                         le32(8000) + std::string("\x01\x00\x08\x00", 4) + "data" + le32(4) + "\x80\x90\xA0\xB0");
+  box.write("P.HTM", "<!DOCTYPE html>\n<html lang=\"en\"><title>B.PZI</title></html>\n");
+  box.write("E.PZI", "");
+  box.write("CUT.PZI", "PZI");
+  for (const auto& c : cases) {
+    const auto japanese = box.run({c.command, c.file});
+    EXPECT_EQ(japanese.status, 1) << c.command << " " << c.file;
+    EXPECT_NE(japanese.out.find(sjis(c.hint.japanese) + "\n"), std::string::npos) << c.command << " " << c.file;
+    const auto english = box.run({c.command, c.file}, english_environment());
+    EXPECT_EQ(english.status, 1) << c.command << " " << c.file;
+    EXPECT_NE(english.out.find(c.hint.english + "\n"), std::string::npos) << c.command << " " << c.file << english.out;
+    for (const std::string made : {"OUT.PZI", "K.PZI", "S.PZI", "P.PZI", "CUT.P86", "S.P86", "K.P86", "P.P86", "R.P86"}) {
+      EXPECT_FALSE(box.exists(made)) << c.command << " " << c.file << " made " << made;
+    }
+  }
+}
+
 // A Shift-JIS name reaches a UTF-8 document (the JSON listing, the page) as
 // the characters the console shows; only bytes that are neither UTF-8 nor
 // Shift-JIS become U+FFFD.
