@@ -1,6 +1,7 @@
 #include "cli/cli.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <memory>
 #include <optional>
@@ -255,6 +256,19 @@ int run_command(std::span<const std::string> all_arguments, Console& console, Co
 
 }  // namespace
 
+// Why standard output failed, in the run's language for the failures a
+// run can meet; the system's own words for any other.
+std::string_view failure_text(const ConsoleWriteFailed& failed) {
+  switch (failed.code) {
+    case ENOSPC: return msg::kNoSpace;
+    case EFBIG: return msg::kFileTooLarge;
+    case EBADF: return msg::kBadDescriptor;
+    case EPIPE: return msg::kBrokenPipe;
+    case EIO: return msg::kIoError;
+    default: return failed.reason;
+  }
+}
+
 int korvex_main(std::span<const std::string> arguments, Console& console, Console* errors) {
   Console& error_stream = errors != nullptr ? *errors : console;
   // The error the run was saying when standard output failed, if any.
@@ -268,7 +282,7 @@ int korvex_main(std::span<const std::string> arguments, Console& console, Consol
     // what the run was saying there.
     if (errors != nullptr) {
       if (failed) print_error_line(*errors, *failed);
-      errors->text("korvex: " + std::string(msg::kStdoutFailed) + write.reason + "\n");
+      errors->text("korvex: " + std::string(msg::kStdoutFailed) + std::string(failure_text(write)) + "\n");
     }
     return 1;
   }

@@ -42,6 +42,16 @@ struct Message {
     "Cannot allocate the work memory.\n") \
   X(kStdoutFailed, "標準出力に書き込めません: ", \
     "standard output: ") \
+  X(kNoSpace, "デバイスに空きがありません", \
+    "No space left on device") \
+  X(kFileTooLarge, "ファイルが大きすぎます", \
+    "File too large") \
+  X(kBadDescriptor, "ファイル記述子が正しくありません", \
+    "Bad file descriptor") \
+  X(kBrokenPipe, "パイプが閉じられています", \
+    "Broken pipe") \
+  X(kIoError, "入出力エラーです", \
+    "Input/output error") \
   X(kLookedFor, "探した名前: ", \
     "looked for: ") \
   X(kInCurrentFolder, " (カレントフォルダー)", \

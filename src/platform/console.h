@@ -101,6 +101,7 @@ class Console {
 // system's word for it ("No space left on device").
 struct ConsoleWriteFailed {
   std::string reason;
+  int code = 0;  // the errno of a POSIX failure, 0 where there is none
 };
 
 // The system's word for the last failure of a write.

@@ -28,7 +28,10 @@ void write_all(std::string_view bytes) {
   while (done < bytes.size()) {
     const ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) throw ConsoleWriteFailed{last_write_error()};
+    if (n <= 0) {
+      const int code = n < 0 ? errno : 0;
+      throw ConsoleWriteFailed{last_write_error(), code};
+    }
     done += static_cast<std::size_t>(n);
   }
 }
@@ -44,7 +47,7 @@ StdoutConsole::StdoutConsole(ConsoleOptions options, bool closed) : Console(opti
 // On a terminal or a pipe every text goes out at once, so that progress
 // (the dots of a link) shows as it happens.
 void StdoutConsole::emit(std::string_view encoded, std::span<const ByteRange>) {
-  if (closed_) throw ConsoleWriteFailed{std::strerror(EBADF)};
+  if (closed_) throw ConsoleWriteFailed{std::strerror(EBADF), EBADF};
   if (!hold_) return write_all(encoded);
   held_.append(encoded);
   if (held_.size() >= kHeldBytes) flush();

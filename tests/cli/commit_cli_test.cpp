@@ -361,7 +361,7 @@ TEST(Commit, StandardOutputClosedOrFailing) {
   for (const std::string command : {"L S", "I S", "LP S", "U S", "X S"}) {
     const auto r = box.run_shell("\"$KORVEX\" " + command + " >&-; echo $?");
     EXPECT_EQ(r.out, "1\n") << command;
-    EXPECT_EQ(r.err, sjis("korvex: 標準出力に書き込めません: Bad file descriptor\n")) << command;
+    EXPECT_EQ(r.err, sjis("korvex: 標準出力に書き込めません: ファイル記述子が正しくありません\n")) << command;
   }
   EXPECT_EQ(box.files().size(), 2u);
   auto r = box.run_shell("\"$KORVEX\" L S 2>/dev/null >/dev/null; echo $?");
@@ -369,7 +369,7 @@ TEST(Commit, StandardOutputClosedOrFailing) {
   EXPECT_EQ(box.read("OUT.PZI"), pzi_bank({{0, {0, 100, NL, NL, 16540}}}, flipped(tone_bytes(100, 1))));
   r = box.run_shell("\"$KORVEX\" I OUT > /dev/full; echo $?");
   EXPECT_EQ(r.out, "1\n");
-  EXPECT_EQ(r.err, sjis("korvex: 標準出力に書き込めません: No space left on device\n"));
+  EXPECT_EQ(r.err, sjis("korvex: 標準出力に書き込めません: デバイスに空きがありません\n"));
   r = box.run_shell("LANG=en_US.UTF-8 \"$KORVEX\" I OUT > /dev/full; echo $?");
   EXPECT_EQ(r.err, "korvex: standard output: No space left on device\n");
   // The file size limit on a redirected output is its own failure: a
