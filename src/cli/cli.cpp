@@ -61,7 +61,7 @@ CommandLine split_options(std::span<const std::string> arguments) {
 struct LongOption {
   std::string_view name;
   char command;
-  std::string_view help;
+  msg::Message help;
   bool (*set)(Run& run, std::string_view value);
   std::string_view value = {};
 };
@@ -83,24 +83,24 @@ std::optional<CrossfadeLength> crossfade_length_of(std::string_view text) {
 }
 
 constexpr std::array kLongOptions = {
-    LongOption{"--normalize", 'L', "scale each audio tone so that its peak reaches full scale",
+    LongOption{"--normalize", 'L', {"オーディオの音色をピークが最大になるように大きくします", "scale each audio tone so that its peak reaches full scale"},
                [](Run& run, std::string_view) { return run.processing.normalize = true; }},
-    LongOption{"--dither", 'L', "add TPDF dither in the 8-bit conversion of audio files",
+    LongOption{"--dither", 'L', {"オーディオファイルの 8 ビット変換に TPDF ディザーを加えます", "add TPDF dither in the 8-bit conversion of audio files"},
                [](Run& run, std::string_view) { return run.processing.dither = true; }},
-    LongOption{"--trim", 'L', "drop leading and trailing silence from audio tones",
+    LongOption{"--trim", 'L', {"オーディオの音色の前後の無音を取り除きます", "drop leading and trailing silence from audio tones"},
                [](Run& run, std::string_view) { return run.processing.trim = true; }},
-    LongOption{"--autoloop", 'L', "give an audio file without a loop the best loop the finder suggests",
+    LongOption{"--autoloop", 'L', {"ループのないオーディオファイルに、見つけた最良のループを付けます", "give an audio file without a loop the best loop the finder suggests"},
                [](Run& run, std::string_view) { return run.processing.autoloop = true; }},
-    LongOption{"--crossfade=", 'L', "crossfade the seam of each audio tone's loop over N samples, or N ms",
+    LongOption{"--crossfade=", 'L', {"オーディオの音色のループの継ぎ目を N サンプル (または N ms) でクロスフェードします", "crossfade the seam of each audio tone's loop over N samples, or N ms"},
                [](Run& run, std::string_view value) {
                  run.processing.crossfade = crossfade_length_of(value);
                  return run.processing.crossfade.has_value();
                },
                "N"},
-    LongOption{"--json", 'I', "print the listing as JSON on standard output, and nothing else",
+    LongOption{"--json", 'I', {"一覧を JSON で標準出力に出します (ほかには何も出しません)", "print the listing as JSON on standard output, and nothing else"},
                [](Run& run, std::string_view) { return run.json = true; }},
-    LongOption{"--help", '\0', "show this text", nullptr},
-    LongOption{"--version", '\0', "show the version", nullptr},
+    LongOption{"--help", '\0', {"この説明を出します", "show this text"}, nullptr},
+    LongOption{"--version", '\0', {"バージョンを出します", "show the version"}, nullptr},
 };
 
 const LongOption* find_option(std::string_view name) {
@@ -131,9 +131,7 @@ bool has_option(const CommandLine& line, std::string_view name) {
 // Every command word with what it does, from the command table, and every
 // long option.
 void show_help(Console& console) {
-  std::string text = "Usage: korvex COMMAND FILE [OPTION...]\n"
-                     "Links, lists, splits and converts banks of 8-bit PCM samples (.PZI, .P86).\n\n"
-                     "Commands (either case; FILE without an extension gets the command's own):\n";
+  std::string text(msg::kHelpUsage);
   for (const Command& command : command_table()) {
     for (const CommandWord& word : command.words) {
       std::string name(1, command.letter);
@@ -142,7 +140,7 @@ void show_help(Console& console) {
       text += "  " + name + std::string(word.help) + "\n";
     }
   }
-  text += "\nOptions:\n";
+  text += msg::kHelpOptions;
   for (const LongOption& option : kLongOptions) {
     std::string name(option.name);
     name += option.value;
@@ -150,7 +148,7 @@ void show_help(Console& console) {
     const std::string with = option.command == '\0' ? "" : std::string(" (") + option.command + ")";
     text += "  " + name + std::string(option.help) + with + "\n";
   }
-  text += "\nThe manual: " + std::string(manual_hint()) + "\n";
+  text += std::string(msg::kHelpManual) + std::string(manual_hint()) + "\n";
   console.text(text);
 }
 

@@ -3,6 +3,8 @@
 // this table alone.
 #pragma once
 
+#include "core/messages.h"
+
 #include <span>
 #include <string_view>
 
@@ -18,7 +20,7 @@ using CommandHandler = void (*)(Run& run, std::string_view file_name, char optio
 // on what it does and writes.
 struct CommandWord {
   char option;
-  std::string_view help;
+  msg::Message help;  // in both languages
 };
 
 struct Command {

@@ -70,6 +70,13 @@ struct Message {
     ")") \
   X(kBadOptionValue, "オプションの値が正しくありません: ", \
     "a value the option does not take: ") \
+  X(kHelpUsage, \
+    "使い方: korvex コマンド ファイル [オプション...]\n8 ビット PCM のサンプルのバンク (.PZI, .P86) をリンク、一覧、分割、変換します。\n\nコマンド (大文字でも小文字でも。拡張子のないファイルにはコマンドの拡張子が付きます):\n", \
+    "Usage: korvex COMMAND FILE [OPTION...]\nLinks, lists, splits and converts banks of 8-bit PCM samples (.PZI, .P86).\n\nCommands (either case; FILE without an extension gets the command's own):\n") \
+  X(kHelpOptions, "\nオプション:\n", \
+    "\nOptions:\n") \
+  X(kHelpManual, "\nマニュアル: ", \
+    "\nThe manual: ") \
   X(kSeeHelp, "コマンドとオプションの一覧: korvex --help\n", \
     "every command and option: korvex --help\n") \
   X(kHintIsP86, "これは .P86 バンクです。.PZI には korvex C で変換できます。", \

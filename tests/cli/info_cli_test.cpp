@@ -250,13 +250,19 @@ TEST(Info, JsonListing) {
                          "looked for: NONE.PZI in the current folder (PVI is not set, so no other folder was searched)\n");
 }
 
-// --help lists every command word of the table and every option; --version
-// gives the version of the build; both anywhere, without the banner.
+// --help lists every command word of the table and every option, in the
+// user's language; --version gives the version of the build; both
+// anywhere, without the banner.
 TEST(Info, HelpAndVersion) {
   Sandbox box;
+  const auto japanese = box.run({"--help"}, {{"KORVEX_CHARSET", "utf-8"}});
+  EXPECT_EQ(japanese.out.rfind("使い方: korvex コマンド ファイル [オプション...]\n", 0), 0u) << japanese.out;
+  EXPECT_NE(japanese.out.find("\n  I     .PZI バンクの音色を一覧します\n"), std::string::npos) << japanese.out;
+  EXPECT_NE(japanese.out.find("\n  --help        この説明を出します\n"), std::string::npos) << japanese.out;
+  EXPECT_EQ(box.run({"-h"}).out, sjis(japanese.out));
   for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"},
                                                std::vector<std::string>{"L", "X", "--help"}}) {
-    const auto r = box.run(args);
+    const auto r = box.run(args, english_environment());
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.rfind("Usage: korvex COMMAND FILE", 0), 0u) << r.out;
     for (const std::string word : {"L ", "LA", "LP", "LQ", "I ", "IA", "IP", "IQ", "IZ", "IH", "U ", "UF", "UW",
