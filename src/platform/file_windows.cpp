@@ -176,6 +176,15 @@ bool File::has_room(std::uint64_t) const { return true; }
 
 // The position moves on Windows; no caller relies on it after this.
 std::optional<std::size_t> File::read_at(std::uint64_t offset, std::span<std::uint8_t> buffer) {
+  // A synchronous ReadFile at an offset moves the file's position too: it
+  // is put back, so that the file reads on where it was.
+  LARGE_INTEGER zero{}, place{};
+  if (!SetFilePointerEx(as_handle(handle_), zero, &place, FILE_CURRENT)) return std::nullopt;
+  struct PutBack {
+    HANDLE handle;
+    LARGE_INTEGER place;
+    ~PutBack() { SetFilePointerEx(handle, place, nullptr, FILE_BEGIN); }
+  } put_back{as_handle(handle_), place};
   std::size_t done = 0;
   while (done < buffer.size()) {
     const auto want = static_cast<DWORD>(std::min<std::size_t>(buffer.size() - done, 1u << 30));
