@@ -125,6 +125,19 @@ LookupResult open_with_search(std::string_view file_name, std::string_view env_v
   return result;
 }
 
+Hint refusal_hint(Refusal refusal) {
+  std::string_view why;
+  switch (refusal) {
+    case Refusal::Denied: why = msg::kReasonDenied; break;
+    case Refusal::Folder: why = msg::kReasonFolder; break;
+    case Refusal::NotPlainFile: why = msg::kReasonNotPlain; break;
+    case Refusal::ReadOnlyFileSystem: why = msg::kReasonReadOnly; break;
+    case Refusal::NoSpace: why = msg::kNoSpace; break;
+    case Refusal::Unknown: return {};
+  }
+  return {Detail::reason(msg::kReason), Detail::reason(why)};
+}
+
 Hint not_found_hint(std::string_view file_name, std::string_view env_var,
                     std::initializer_list<std::string_view> extensions, DirectoryCache* cache) {
   std::optional<std::string> search_path;
@@ -141,8 +154,8 @@ Hint not_found_hint(std::string_view file_name, std::string_view env_var,
       first = false;
       if (std::find(tried.begin(), tried.end(), name) != tried.end()) continue;
       // Found but refused (a folder, a FIFO, a file that cannot be read):
-      // the error line says enough.
-      if (File::existing_output(name, cache)) return {};
+      // the system's reason.
+      if (File::existing_output(name, cache)) return refusal_hint(File::read_refusal(name, cache));
       if (here_pending && !here) hint.push_back(Detail::reason(msg::kInCurrentFolder));
       if (!tried.empty()) hint.push_back(Detail::reason(", "));
       hint.push_back(Detail::file(name));

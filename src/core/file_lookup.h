@@ -56,6 +56,10 @@ LookupResult open_with_search(std::string_view file_name, std::string_view env_v
 // names tried, in order ("looked for: SONGG.LFI, SONGG.LZI"), for each of
 // `extensions` in turn, along `env_var`'s search path (and a word when that
 // variable is not set). None when one of the names is there, refused.
+// The line that says why the system refused a file ("reason: permission
+// denied"), or none where it gave no reason a user can act on.
+Hint refusal_hint(Refusal refusal);
+
 Hint not_found_hint(std::string_view file_name, std::string_view env_var,
                     std::initializer_list<std::string_view> extensions, DirectoryCache* cache);
 

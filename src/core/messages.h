@@ -52,6 +52,16 @@ struct Message {
     "Broken pipe") \
   X(kIoError, "入出力エラーです", \
     "Input/output error") \
+  X(kReason, "理由: ", \
+    "reason: ") \
+  X(kReasonDenied, "アクセスが許可されていません", \
+    "permission denied") \
+  X(kReasonFolder, "フォルダーです", \
+    "it is a folder") \
+  X(kReasonNotPlain, "ふつうのファイルではありません (FIFO かデバイスです)", \
+    "it is no plain file (a FIFO or a device)") \
+  X(kReasonReadOnly, "読み出し専用のファイルシステムです", \
+    "the file system is read-only") \
   X(kLookedFor, "探した名前: ", \
     "looked for: ") \
   X(kInCurrentFolder, " (カレントフォルダー)", \

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/errors.h"
+#include "core/file_lookup.h"
 
 namespace korvex {
 
@@ -13,7 +14,7 @@ Output::Output(Run& run, std::string_view name) : run_(run), name_(name), out_(s
 
 OutputFile Output::start(Run& run, std::string_view name) {
   auto out = OutputFile::create(name, &run.directories);
-  if (!out) fatal_error(ERR_OPEN, Detail::file(name));
+  if (!out) fatal_error(ERR_OPEN, Detail::file(name), refusal_hint(OutputFile::last_refusal()));
   const auto replaced = out->replaced();
   if (replaced && std::find(run.files_seen.begin(), run.files_seen.end(), *replaced) != run.files_seen.end()) {
     fatal_error(ERR_SAME_FILE, Detail::file(name));

@@ -38,6 +38,11 @@ struct FileId {
 // of making a second one beside it. An exact spelling wins; nullopt when
 // there is none and two or more case variants leave the choice open.
 class DirectoryCache;
+
+// Why the system refused to open or to create a file, as far as a user can
+// act on it; Unknown where it gave no such reason (or cannot tell).
+enum class Refusal { Unknown, Denied, Folder, NotPlainFile, ReadOnlyFileSystem, NoSpace };
+
 // `cache`, when given, holds the folder's names for the rest of the run
 // (and learns of the outputs the run puts there), so that a folder is
 // read once however many outputs go into it.
@@ -107,6 +112,9 @@ class File {
   // The file that an output named `path` would replace, if there is one: a
   // symlink there is itself what is replaced.
   static std::optional<FileId> existing_output(std::string_view path, DirectoryCache* cache = nullptr);
+  // Why the file that is at `path` (by existing_output's rules) cannot be
+  // opened for reading.
+  static Refusal read_refusal(std::string_view path, DirectoryCache* cache = nullptr);
   // That file opened for reading, when it is a regular file.
   static std::optional<File> open_existing_output(std::string_view path, DirectoryCache* cache = nullptr);
 

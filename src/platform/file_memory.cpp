@@ -191,6 +191,10 @@ bool File::close() {
 
 // Outputs: the temporary is a file of its own name until the commit puts
 // its bytes under the target's.
+Refusal File::read_refusal(std::string_view, DirectoryCache*) { return Refusal::Unknown; }
+
+Refusal OutputFile::last_refusal() { return Refusal::Unknown; }
+
 std::optional<OutputFile> OutputFile::create(std::string_view path, DirectoryCache*) {
   const auto target = output_path(path);
   if (!target) return std::nullopt;

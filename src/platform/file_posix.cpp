@@ -224,6 +224,20 @@ std::optional<FileId> File::existing_output(std::string_view path, DirectoryCach
   return id_of(st);
 }
 
+Refusal File::read_refusal(std::string_view path, DirectoryCache* cache) {
+  const auto target = output_path(path, cache);
+  struct stat st {};
+  if (!target || ::stat(target->c_str(), &st) != 0) return errno == EACCES ? Refusal::Denied : Refusal::Unknown;
+  if (S_ISDIR(st.st_mode)) return Refusal::Folder;
+  if (!S_ISREG(st.st_mode)) return Refusal::NotPlainFile;
+  const int fd = ::open(target->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd >= 0) {
+    ::close(fd);
+    return Refusal::Unknown;
+  }
+  return errno == EACCES || errno == EPERM ? Refusal::Denied : Refusal::Unknown;
+}
+
 std::optional<File> File::open_existing_output(std::string_view path, DirectoryCache* cache) {
   const auto target = output_path(path, cache);
   if (!target) return std::nullopt;

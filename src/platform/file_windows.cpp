@@ -136,6 +136,9 @@ std::optional<FileId> File::existing_output(std::string_view path, DirectoryCach
   return facts->id;
 }
 
+// Windows says its reasons in its own words: none is told apart here.
+Refusal File::read_refusal(std::string_view, DirectoryCache*) { return Refusal::Unknown; }
+
 std::optional<File> File::open_existing_output(std::string_view path, DirectoryCache*) {
   const HANDLE handle = CreateFileW(windows_name(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                                     FILE_FLAG_OPEN_REPARSE_POINT, nullptr);

@@ -28,6 +28,8 @@ class OutputFile {
   // user may write). Where the process may not give the new file the older
   // one's group, the group bits are those a new file gets.
   static std::optional<OutputFile> create(std::string_view path, DirectoryCache* cache = nullptr);
+  // Why the last create that failed failed.
+  static Refusal last_refusal();
 
   OutputFile(OutputFile&& other) noexcept;
   OutputFile& operator=(OutputFile&&) = delete;

@@ -66,6 +66,21 @@ std::optional<mode_t> acl_group_bits(const std::string& acl) {
   return std::nullopt;
 }
 
+// Why the last create failed.
+Refusal last_create_refusal = Refusal::Unknown;
+
+Refusal refusal_of(int code) {
+  switch (code) {
+    case EACCES:
+    case EPERM: return Refusal::Denied;
+    case EISDIR: return Refusal::Folder;
+    case EROFS: return Refusal::ReadOnlyFileSystem;
+    case ENOSPC:
+    case EDQUOT: return Refusal::NoSpace;
+    default: return Refusal::Unknown;
+  }
+}
+
 mode_t process_umask() {
   static const mode_t mask = [] {
     const mode_t current = ::umask(0);
@@ -77,20 +92,28 @@ mode_t process_umask() {
 
 }  // namespace
 
+Refusal OutputFile::last_refusal() { return last_create_refusal; }
+
 std::optional<OutputFile> OutputFile::create(std::string_view path, DirectoryCache* cache) {
+  last_create_refusal = Refusal::Unknown;
   struct stat existing {};
   const auto found = output_path(path, cache, existing);
   if (!found) return std::nullopt;
   const std::string& target = *found;
   const bool exists = existing.st_mode != 0;
-  if (exists && !S_ISREG(existing.st_mode) && !S_ISLNK(existing.st_mode)) return std::nullopt;
+  if (exists && !S_ISREG(existing.st_mode) && !S_ISLNK(existing.st_mode)) {
+    last_create_refusal = S_ISDIR(existing.st_mode) ? Refusal::Folder : Refusal::NotPlainFile;
+    return std::nullopt;
+  }
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
     const std::string temporary = temporary_name(target, attempt);
     const int slot = register_in_flight(temporary);
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0) {
+      const int code = errno;
       unregister_in_flight(slot);
-      if (errno == EEXIST) continue;
+      if (code == EEXIST) continue;
+      last_create_refusal = refusal_of(code);
       return std::nullopt;
     }
     auto file = File::adopt(fd);

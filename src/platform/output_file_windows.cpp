@@ -28,6 +28,8 @@ BOOL WINAPI remove_in_flight(DWORD) {
 
 }  // namespace
 
+Refusal OutputFile::last_refusal() { return Refusal::Unknown; }
+
 std::optional<OutputFile> OutputFile::create(std::string_view path, DirectoryCache*) {
   const std::string target(path);
   const std::wstring wide_target = windows_name(target);

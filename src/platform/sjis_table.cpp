@@ -16,7 +16,7 @@ struct SjisEntry {
   std::uint16_t code;
 };
 
-constexpr std::array<SjisEntry, 228> kTable = {{
+constexpr std::array<SjisEntry, 235> kTable = {{
     {0x2192, 0x81A8},  // →
     {0x3001, 0x8141},  // 、
     {0x3002, 0x8142},  // 。
@@ -51,6 +51,7 @@ constexpr std::array<SjisEntry, 228> kTable = {{
     {0x306E, 0x82CC},  // の
     {0x306F, 0x82CD},  // は
     {0x3070, 0x82CE},  // ば
+    {0x3075, 0x82D3},  // ふ
     {0x3078, 0x82D6},  // へ
     {0x307B, 0x82D9},  // ほ
     {0x307E, 0x82DC},  // ま
@@ -104,6 +105,7 @@ constexpr std::array<SjisEntry, 228> kTable = {{
     {0x30D8, 0x8377},  // ヘ
     {0x30DA, 0x8379},  // ペ
     {0x30DE, 0x837D},  // マ
+    {0x30E0, 0x8380},  // ム
     {0x30E1, 0x8381},  // メ
     {0x30E2, 0x8382},  // モ
     {0x30E4, 0x8384},  // ヤ
@@ -145,6 +147,7 @@ constexpr std::array<SjisEntry, 228> kTable = {{
     {0x529B, 0x97CD},  // 力
     {0x52A0, 0x89C1},  // 加
     {0x53D6, 0x8EE6},  // 取
+    {0x53EF, 0x89C2},  // 可
     {0x53F7, 0x8D86},  // 号
     {0x5404, 0x8A65},  // 各
     {0x5408, 0x8D87},  // 合
@@ -162,6 +165,7 @@ constexpr std::array<SjisEntry, 228> kTable = {{
     {0x5B9A, 0x92E8},  // 定
     {0x5B9F, 0x8EC0},  // 実
     {0x5BFE, 0x91CE},  // 対
+    {0x5C02, 0x90EA},  // 専
     {0x5C0F, 0x8FAC},  // 小
     {0x5E38, 0x8FED},  // 常
     {0x5F0F, 0x8EAE},  // 式
@@ -193,6 +197,8 @@ constexpr std::array<SjisEntry, 228> kTable = {{
     {0x7121, 0x96B3},  // 無
     {0x7406, 0x979D},  // 理
     {0x751F, 0x90B6},  // 生
+    {0x7528, 0x9770},  // 用
+    {0x7531, 0x9752},  // 由
     {0x756A, 0x94D4},  // 番
     {0x7570, 0x88D9},  // 異
     {0x76EE, 0x96DA},  // 目
@@ -213,6 +219,7 @@ constexpr std::array<SjisEntry, 228> kTable = {{
     {0x89A7, 0x9797},  // 覧
     {0x8A18, 0x8B4C},  // 記
     {0x8A2D, 0x90DD},  // 設
+    {0x8A31, 0x8B96},  // 許
     {0x8A8D, 0x9446},  // 認
     {0x8AAC, 0x90E0},  // 説
     {0x8AAD, 0x93C7},  // 読

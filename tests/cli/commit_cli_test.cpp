@@ -401,7 +401,7 @@ TEST(Commit, TargetsThatAreNotPlainFiles) {
   ASSERT_EQ(::mkfifo((box.path() / "TEMP_000.PC8").c_str(), 0644), 0);
   auto r = box.run_shell("timeout 10 \"$KORVEX\" U B");
   expect_console(r, banner() + open_line("B.PZI") + create_line("TEMP_000.PC8") +
-                        error_line("ファイルオープンができません。", "TEMP_000.PC8"), 1);
+                        error_line("ファイルオープンができません。", "TEMP_000.PC8") + reason_line("ふつうのファイルではありません (FIFO かデバイスです)"), 1);
   std::filesystem::remove(box.path() / "TEMP_000.PC8");
   // A symlink is replaced by the new file; what it points to is never written.
   box.write("outside/KEEP", "keep");
@@ -439,8 +439,11 @@ TEST(Commit, ReadOnlyFolder) {
     std::filesystem::permissions(dir, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   }
   const auto r = box.run({"U", "B"}, {{"PVI", "../in"}}, {}, "ro");
+  // The system's reason: a read-only file system, or, for a user, no
+  // permission to create there.
   expect_console(r, banner() + open_line("B.PZI") + create_line("TEMP_000.PC8") +
-                        error_line("ファイルオープンができません。", "TEMP_000.PC8"), 1);
+                        error_line("ファイルオープンができません。", "TEMP_000.PC8") +
+                        reason_line(mounted ? "読み出し専用のファイルシステムです" : "アクセスが許可されていません"), 1);
   EXPECT_EQ(box.read("ro/TEMP_000.PC8"), "older");
   if (mounted) ::umount2(dir.c_str(), MNT_DETACH);
 }

@@ -155,9 +155,9 @@ TEST(Faults, FifoIsRefusedWithoutWaiting) {
   ASSERT_EQ(::mkfifo((box.path() / "F.PZI").c_str(), 0644), 0);
   box.write("S.LFI", "#B\n#F.PZI\n");
   auto r = box.run({"I", "F"});
-  expect_console(r, banner() + open_line("F.PZI") + error_line("ファイルオープンができません。", "F.PZI"), 1);
+  expect_console(r, banner() + open_line("F.PZI") + error_line("ファイルオープンができません。", "F.PZI") + reason_line("ふつうのファイルではありません (FIFO かデバイスです)"), 1);
   r = box.run({"L", "S"});
-  expect_console(r, banner() + "ＰＺＩヘッダー作成中." + error_line("ファイルオープンができません。", "F.PZI"), 1);
+  expect_console(r, banner() + "ＰＺＩヘッダー作成中." + error_line("ファイルオープンができません。", "F.PZI") + reason_line("ふつうのファイルではありません (FIFO かデバイスです)"), 1);
 }
 
 // Under a descriptor limit too tight to keep a full bank's samples open

@@ -198,7 +198,17 @@ TEST(Info, DirectoryOrUnreadableBank) {
   Sandbox box;
   box.mkdir("DIR.PZI");
   expect_console(box.run({"I", "DIR"}),
-                 banner() + opening("DIR.PZI") + error_line("ファイルオープンができません。", "DIR.PZI"), 1);
+                 banner() + opening("DIR.PZI") + error_line("ファイルオープンができません。", "DIR.PZI") + reason_line("フォルダーです"), 1);
+#ifndef _WIN32
+  // A bank its reader may not read says so, not that it is missing.
+  if (::geteuid() == 0 && std::system("command -v setpriv >/dev/null 2>&1") == 0) {
+    box.write("LOCK.PZI", pzi_bank({}));
+    std::filesystem::permissions(box.path() / "LOCK.PZI", std::filesystem::perms::none);
+    std::filesystem::permissions(box.path(), std::filesystem::perms::all);
+    const auto r = box.run_shell("LANG=en_US.UTF-8 setpriv --reuid=65534 --regid=65534 --clear-groups \"$KORVEX\" I LOCK");
+    EXPECT_NE(r.out.find("Cannot open the file.:LOCK.PZI\nreason: permission denied\n"), std::string::npos) << r.out;
+  }
+#endif
 }
 
 TEST(Info, DefinitionFileThatCannotBeCreated) {
@@ -208,7 +218,7 @@ TEST(Info, DefinitionFileThatCannotBeCreated) {
   const auto r = box.run({"IA", "SONG"});
   expect_console(r,
                  banner() + opening("SONG.PZI") + kColumns + kSongRows + creating("SONG.LAI") +
-                     error_line("ファイルオープンができません。", "SONG.LAI"),
+                     error_line("ファイルオープンができません。", "SONG.LAI") + reason_line("フォルダーです"),
                  1);
 }
 

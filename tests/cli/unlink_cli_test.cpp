@@ -122,7 +122,7 @@ TEST(Unlink, Failures) {
   box.mkdir("TEMP_002.FPV");
   expect_console(box.run({"UF", "OK"}), banner() + open_line("OK.PZI") + create_line("TEMP_000.FPV") +
                                             create_line("TEMP_002.FPV") +
-                                            error_line("ファイルオープンができません。", "TEMP_002.FPV"), 1);
+                                            error_line("ファイルオープンができません。", "TEMP_002.FPV") + reason_line("フォルダーです"), 1);
 }
 
 TEST(Unlink, BankAlongPviFilesHere) {

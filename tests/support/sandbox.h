@@ -112,6 +112,13 @@ std::string create_line(const std::string& name);
 std::string link_line(const std::string& name);
 std::string error_line(const std::string& message, const std::string& detail);
 std::string warning_line(const std::string& message);
+// The line under an error that gives the system's reason ("理由: フォルダーです");
+// Windows' reasons are its own words, and no such line is given there.
+#ifdef _WIN32
+inline std::string reason_line(const std::string&) { return ""; }
+#else
+inline std::string reason_line(const std::string& reason) { return "理由: " + reason + "\n"; }
+#endif
 // The separator the system writes paths with, as the names tried show it.
 #ifdef _WIN32
 inline const std::string kSep = "\\";
