@@ -57,13 +57,14 @@ CommandLine split_options(std::span<const std::string> arguments) {
 // The long options, with the commands that take them ('\0': any) and what
 // each does; the run's settings they change.
 // An option whose name ends in '=' takes a value after it (shown as
-// `value` in the help); `set` refuses a value it cannot take.
+// `value` in the help), which `takes` judges.
 struct LongOption {
   std::string_view name;
   char command;
   msg::Message help;
-  bool (*set)(Run& run, std::string_view value);
+  void (*set)(Run& run, std::string_view value);
   std::string_view value = {};
+  bool (*takes)(std::string_view value) = nullptr;
 };
 
 // N or Nms, N from 1 to 1,000,000.
@@ -84,21 +85,18 @@ std::optional<CrossfadeLength> crossfade_length_of(std::string_view text) {
 
 constexpr std::array kLongOptions = {
     LongOption{"--normalize", 'L', {"オーディオの音色をピークが最大になるように大きくします", "scale each audio tone so that its peak reaches full scale"},
-               [](Run& run, std::string_view) { return run.processing.normalize = true; }},
+               [](Run& run, std::string_view) { run.processing.normalize = true; }},
     LongOption{"--dither", 'L', {"オーディオファイルの 8 ビット変換に TPDF ディザーを加えます", "add TPDF dither in the 8-bit conversion of audio files"},
-               [](Run& run, std::string_view) { return run.processing.dither = true; }},
+               [](Run& run, std::string_view) { run.processing.dither = true; }},
     LongOption{"--trim", 'L', {"オーディオの音色の前後の無音を取り除きます", "drop leading and trailing silence from audio tones"},
-               [](Run& run, std::string_view) { return run.processing.trim = true; }},
+               [](Run& run, std::string_view) { run.processing.trim = true; }},
     LongOption{"--autoloop", 'L', {"ループのないオーディオファイルに、見つけた最良のループを付けます", "give an audio file without a loop the best loop the finder suggests"},
-               [](Run& run, std::string_view) { return run.processing.autoloop = true; }},
+               [](Run& run, std::string_view) { run.processing.autoloop = true; }},
     LongOption{"--crossfade=", 'L', {"オーディオの音色のループの継ぎ目を N サンプル (または N ms) でクロスフェードします", "crossfade the seam of each audio tone's loop over N samples, or N ms"},
-               [](Run& run, std::string_view value) {
-                 run.processing.crossfade = crossfade_length_of(value);
-                 return run.processing.crossfade.has_value();
-               },
-               "N"},
+               [](Run& run, std::string_view value) { run.processing.crossfade = crossfade_length_of(value); }, "N",
+               [](std::string_view value) { return crossfade_length_of(value).has_value(); }},
     LongOption{"--json", 'I', {"一覧を JSON で標準出力に出します (ほかには何も出しません)", "print the listing as JSON on standard output, and nothing else"},
-               [](Run& run, std::string_view) { return run.json = true; }},
+               [](Run& run, std::string_view) { run.json = true; }},
     LongOption{"--help", '\0', {"この説明を出します", "show this text"}, nullptr},
     LongOption{"--version", '\0', {"バージョンを出します", "show the version"}, nullptr},
 };
@@ -120,8 +118,7 @@ std::string_view value_of(const LongOption& option, std::string_view word) {
 bool option_fits(std::string_view word, const Command& command) {
   const LongOption* option = find_option(word);
   if (option == nullptr || option->set == nullptr || option->command != command.letter) return false;
-  if (option->name.back() != '=') return true;
-  return crossfade_length_of(value_of(*option, word)).has_value();
+  return option->takes == nullptr || option->takes(value_of(*option, word));
 }
 
 bool has_option(const CommandLine& line, std::string_view name) {
@@ -216,7 +213,7 @@ int run_command(std::span<const std::string> all_arguments, Console& console, Co
       const LongOption* option = find_option(word);
       std::string typed = arguments[0];
       for (char& c : typed) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-      if (option->command == command->letter && option->name.back() == '=') {
+      if (option->command == command->letter && option->takes != nullptr) {
         said.text(msg::kBadOptionValue);
         said.bytes(word);
       } else {

@@ -32,12 +32,6 @@ bool is_id3v2(std::span<const std::uint8_t> head) {
   return std::all_of(head.begin() + 6, head.begin() + 10, [](std::uint8_t b) { return b < 0x80; });
 }
 
-std::uint32_t get_be32(std::span<const std::uint8_t> b) {
-  return (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (std::uint32_t{b[2]} << 8) | b[3];
-}
-
-std::uint16_t get_be16(std::span<const std::uint8_t> b) { return static_cast<std::uint16_t>(b[0] << 8 | b[1]); }
-
 std::uint64_t get_be64(std::span<const std::uint8_t> b) {
   return (std::uint64_t{get_be32(b)} << 32) | get_be32(b.subspan(4));
 }
@@ -230,9 +224,16 @@ bool nist_is_cut(File& file, std::uint64_t length) {
     if (header_bytes > length) return true;
   }
   const auto samples = field("sample_count");
-  if (!samples) return header_bytes > length;
-  const std::uint64_t data = *samples * field("channel_count").value_or(1) * field("sample_n_bytes").value_or(1);
-  return header_bytes > length || data > length - header_bytes;
+  if (!samples || header_bytes > length) return header_bytes > length;
+  // Each factor past the file's size is a cut on its own (a value of 0
+  // holds no data), so the product cannot wrap.
+  std::uint64_t data = *samples;
+  for (const std::uint64_t factor : {field("channel_count").value_or(1), field("sample_n_bytes").value_or(1)}) {
+    if (data == 0 || factor == 0) return false;
+    if (factor > length || data > length / factor) return true;
+    data *= factor;
+  }
+  return data > length - header_bytes;
 }
 
 // AVR: a header of 128 bytes; its frame count (at 26) counts the values

@@ -14,21 +14,10 @@ namespace {
 // An IFF walk gives up after this many chunks: real files have a few.
 constexpr int kMaxChunks = 100000;
 
-std::uint32_t get_be32(std::span<const std::uint8_t> b) {
-  return (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (std::uint32_t{b[2]} << 8) | b[3];
-}
-
-std::uint16_t get_be16(std::span<const std::uint8_t> b) { return static_cast<std::uint16_t>(b[0] << 8 | b[1]); }
-
 // Reads `out.size()` bytes at `offset`; false when the file has fewer.
 bool read_whole(File& file, std::uint64_t offset, std::span<std::uint8_t> out) {
-  while (!out.empty()) {
-    const auto got = file.read_at(offset, out);
-    if (!got || *got == 0) return false;
-    offset += *got;
-    out = out.subspan(*got);
-  }
-  return true;
+  const auto got = file.read_at(offset, out);
+  return got && *got == out.size();
 }
 
 // IFF 8SVX and 16SV: the VHDR chunk (one-shot and repeat lengths of the

@@ -174,7 +174,8 @@
       const transpose = Math.pow(2, (semitones || 0) / 12);
       const streamed = K.bufferPlan(t.rate, t.pcm.length).streamed;
       let source;
-      let speed = t.rate * transpose;
+      // Samples of the tone a second, for the playhead.
+      const speed = t.rate * transpose;
       if (streamed) {
         source = streamOf(ctx, t, loops, transpose, offset);
       } else {
@@ -183,7 +184,6 @@
         source.buffer = buffer;
         source.playbackRate.value = plan.playbackRate * transpose;
         if (loops) setLoopOn(source, t, plan);
-        speed = (t.rate * plan.playbackRate * transpose) / plan.playbackRate;
       }
       source.connect(ctx.destination);
       const sound = { source, tone: t, started: ctx.currentTime, looped: loops, offset, semitones: semitones || 0,
@@ -252,6 +252,15 @@
     g.clearRect(0, 0, width, height);
     return { g, width, height, ratio };
   }
+  // The midpoint across a drawing.
+  function centreLine(g, width, at, ratio) {
+    g.strokeStyle = css("--rule");
+    g.lineWidth = ratio;
+    g.beginPath();
+    g.moveTo(0, at);
+    g.lineTo(width, at);
+    g.stroke();
+  }
   // One column of min to max for each pixel.
   function fillEnvelope(g, env, y, ratio, color) {
     g.fillStyle = color;
@@ -270,12 +279,7 @@
       g.fillStyle = css("--loop");
       g.fillRect(x(t.loopStart), 0, x(t.loopEnd) - x(t.loopStart), height);
     }
-    g.strokeStyle = css("--rule");
-    g.lineWidth = ratio;
-    g.beginPath();
-    g.moveTo(0, y(128));
-    g.lineTo(width, y(128));
-    g.stroke();
+    centreLine(g, width, y(128), ratio);
     const wave = css("--wave");
     const span = to - from;
     if (span > width) {
@@ -341,12 +345,7 @@
     const total = length * REPEATS;
     const x = (k) => (k / total) * width;
     const y = (v) => ((255 - v) / 255) * (height - 2) + 1;
-    g.strokeStyle = css("--rule");
-    g.lineWidth = ratio;
-    g.beginPath();
-    g.moveTo(0, y(128));
-    g.lineTo(width, y(128));
-    g.stroke();
+    centreLine(g, width, y(128), ratio);
     const wave = css("--wave");
     if (total > width) {
       g.fillStyle = wave;
@@ -476,11 +475,7 @@
       }
       g.stroke();
     };
-    g.strokeStyle = css("--rule");
-    g.beginPath();
-    g.moveTo(0, y(128));
-    g.lineTo(width, y(128));
-    g.stroke();
+    centreLine(g, width, y(128), ratio);
     line((k) => at(k < 0 ? t.loopStart + k : t.loopEnd + k), css("--faint"), 1);
     line((k) => at(k < 0 ? t.loopEnd + k : t.loopStart + k), css("--wave"), 2);
     g.strokeStyle = css("--mark");

@@ -92,10 +92,10 @@ double loudest(const Tone& tone, std::size_t block) {
 
 double seam_error_db(double error) { return 10.0 * natural_log(std::max(error, 1e-12)) / natural_log(10.0); }
 
-double seam_error(std::span<const std::uint8_t> pcm, std::size_t start, std::size_t end) {
-  return Tone(pcm).error(start, end, kSeamWindow);
-}
+namespace {
 
+// The tone's period in samples from the autocorrelation of `pcm` (its
+// first clear peak, interpolated between samples); 0 when there is none.
 double tone_period(std::span<const std::uint8_t> pcm) {
   // The autocorrelation of a stretch of at most 4096 values from the end
   // of the tone, up to lags of half of it.
@@ -156,6 +156,8 @@ double tone_period(std::span<const std::uint8_t> pcm) {
   }
   return 0;
 }
+
+}  // namespace
 
 std::vector<LoopSuggestion> suggest_loops(std::span<const std::uint8_t> tail, std::uint32_t offset, std::size_t count) {
   const std::size_t n = tail.size();

@@ -60,12 +60,4 @@ inline constexpr double kQuietestLoop = 0.1;
 std::vector<LoopSuggestion> suggest_loops(std::span<const std::uint8_t> tail, std::uint32_t offset = 0,
                                           std::size_t count = 3);
 
-// The seam error of the loop start..end of `pcm` (8-bit values), as the
-// finder judges it; both points at least kSeamWindow in.
-double seam_error(std::span<const std::uint8_t> pcm, std::size_t start, std::size_t end);
-
-// The tone's period in samples from the autocorrelation of `pcm` (its
-// first clear peak, interpolated between samples); 0 when there is none.
-double tone_period(std::span<const std::uint8_t> pcm);
-
 }  // namespace korvex
