@@ -51,6 +51,7 @@ constexpr std::size_t kFilesBesideSamples = 32;
 
 // The warnings of the first pass, shown once its line of dots is done.
 struct Remark {
+  ListPlace place;  // the list line the warning is about
   std::string message;
   std::string name;
 };
@@ -65,6 +66,7 @@ struct LinkedSample {
   std::size_t slot = 0;      // in the bank's header
   std::string name;          // as written in the list
   std::string display_name;  // as the link line shows it
+  ListPlace place;           // the list line that names it
   std::optional<File> file;  // nullopt between the passes when not kept open
   FileId id;
   const SampleReader* reader = nullptr;
@@ -91,7 +93,9 @@ class Linker {
   std::size_t count() const { return samples_.size(); }
 
   // Reads one sample's header and places it in `slot`.
-  void take_sample(std::size_t slot, const std::string& sample_name, const Overrides& list, PcmForm list_form) {
+  void take_sample(std::size_t slot, const std::string& sample_name, const Overrides& list, PcmForm list_form,
+                   const ListPlace& place) {
+    place_ = place;
     run_.console.text(".");
     auto lookup = open_with_search(sample_name, "FPD", ".FPV", &run_.directories);
     if (!lookup.file) fatal_error(ERR_OPEN, Detail::file(sample_name), not_found_hint(sample_name, "FPD", {".FPV"}, &run_.directories));
@@ -127,7 +131,8 @@ class Linker {
     bank_.slots[slot] = entry;
     const FileId id = lookup.file->id();
     if (!keep_open_) lookup.file.reset();
-    samples_.push_back(LinkedSample{slot, sample_name, lookup.display_name, std::move(lookup.file), id, &reader, entry.size,
+    samples_.push_back(LinkedSample{slot, sample_name, lookup.display_name, place, std::move(lookup.file), id, &reader,
+                                    entry.size,
                                     entry.form, sample.audio, sample.length, head, sample.head.size(),
                                     sample.signature, sample.signature_at_end});
     data_offset_ += entry.size;
@@ -135,13 +140,19 @@ class Linker {
 
   const PziBank& bank() const { return bank_; }
 
-  void note(std::string message, std::string name) { remarks_.push_back({std::move(message), std::move(name)}); }
+  // A warning about the list line of the sample being taken.
+  void note(std::string message, std::string name) { note_at(place_, std::move(message), std::move(name)); }
+  void note_at(const ListPlace& place, std::string message, std::string name) {
+    remarks_.push_back({place, std::move(message), std::move(name)});
+  }
 
   // A line without '#' is a remark; one that names a sample file was most
   // likely meant as a sample line.
-  void note_remark_naming_a_file(const std::string& line) {
+  void note_remark_naming_a_file(const std::string& line, const ListPlace& place) {
     const std::string name = line.substr(0, line.find_last_not_of(" \t") + 1);
-    if (open_with_search(name, "FPD", ".FPV", &run_.directories).file) note(std::string(msg::kWarnRemarkNamesFile), name);
+    if (open_with_search(name, "FPD", ".FPV", &run_.directories).file) {
+      note_at(place, std::string(msg::kWarnRemarkNamesFile), name);
+    }
   }
 
   // Tones whose slot runs past the data the bank holds, once every
@@ -149,13 +160,15 @@ class Linker {
   void note_tones_past_data() {
     for (const LinkedSample& sample : samples_) {
       const ToneEntry& entry = bank_.slots[sample.slot];
-      if (std::uint64_t{entry.top} + entry.size > data_offset_) note(std::string(msg::kWarnTonePastData), sample.name);
+      if (std::uint64_t{entry.top} + entry.size > data_offset_) {
+        note_at(sample.place, std::string(msg::kWarnTonePastData), sample.name);
+      }
     }
   }
 
   // The warnings of the first pass, after its line of dots.
   void show_remarks() const {
-    for (const Remark& remark : remarks_) warn(run_.console, remark.message, Detail::file(remark.name));
+    for (const Remark& remark : remarks_) warn(run_.console, remark.place, remark.message, Detail::file(remark.name));
   }
 
   // Creates the bank, writes the header and appends every sample's data.
@@ -277,30 +290,34 @@ class Linker {
   std::uint64_t data_offset_ = 0;
   std::vector<LinkedSample> samples_;
   std::vector<Remark> remarks_;
+  ListPlace place_;  // the list line being linked
   bool keep_open_;
 };
 
 std::string link_lfi_list(FileReader& list, Linker& linker, Run& run) {
-  const LfiLine bank_line = parse_lfi_line(list);
+  const std::string& label = list.file().label();
+  std::size_t line_number = 0;
+  const LfiLine bank_line = parse_lfi_line(list, line_number);
   // A list without a '#' line names no bank.
   if (bank_line.result == LfiLine::End) fatal_error(ERR_READ, Detail::file(list.file().label()), msg::kHintNoBankLine);
   const std::string bank_path = bank_path_of(bank_line.name, list.file());
   while (true) {
-    const LfiLine line = parse_lfi_line(list);
-    for (const std::string& remark : line.remarks) linker.note_remark_naming_a_file(remark);
+    const LfiLine line = parse_lfi_line(list, line_number);
+    for (const LfiLine::Remark& remark : line.remarks) linker.note_remark_naming_a_file(remark.text, {label, remark.line});
     if (line.result == LfiLine::End) break;
     if (linker.count() == kToneCount) {
-      // A bank holds 128 tones: the rest of the list is left out, and said so.
+      // A bank holds 128 tones: the rest of the list is left out, and said
+      // so at the first line left out.
       std::size_t dropped = 1;
-      while (parse_lfi_line(list).result != LfiLine::End) ++dropped;
-      linker.note(std::string(msg::kWarnTonesDropped) + std::to_string(dropped), list.file().label());
+      while (parse_lfi_line(list, line_number).result != LfiLine::End) ++dropped;
+      linker.note_at({label, line.line}, std::string(msg::kWarnTonesDropped) + std::to_string(dropped), label);
       break;
     }
     const PcmForm form = extension_is(line.name, ".PPI") ? PcmForm::PP : PcmForm::PN;
     const std::size_t tone = linker.count();
     Overrides numbers{line.rate, line.loop_start, line.loop_end, std::nullopt, line.text_after, line.overflow};
     if (line.result == LfiLine::WithNumbers) numbers.rate_value = line.rate_value;
-    linker.take_sample(tone, line.name, numbers, form);
+    linker.take_sample(tone, line.name, numbers, form, {label, line.line});
     run.tone_used[tone] = 1;
   }
   return bank_path;
@@ -322,7 +339,7 @@ std::string link_lzi_list(FileReader& list, Linker& linker, Run& run) {
     if (line.end) break;
     linker.take_sample(line.tone, sample_name,
                        Overrides{line.rate, line.loop_start, line.loop_end, std::nullopt, line.text_after, line.overflow},
-                       line.pcm_form);
+                       line.pcm_form, {list.file().label(), line_number});
   }
   return bank_path;
 }

@@ -45,25 +45,43 @@ void print_detail(Console& console, const Detail& detail) {
   console.text("\n");
 }
 
-}  // namespace
-
-void print_error_line(Console& console, const FatalError& error) {
-  console.text(msg::kErrorPrefix);
-  console.text(error_message(error.code));
-  print_detail(console, error.detail);
-  if (error.hint.empty()) return;
-  for (const Detail& piece : error.hint) {
+void print_pieces(Console& console, const Hint& pieces) {
+  for (const Detail& piece : pieces) {
     if (piece.is_text) {
       console.text(piece.value);
     } else {
       console.bytes(piece.value);
     }
   }
+}
+
+}  // namespace
+
+Hint place_pieces(const ListPlace& place) {
+  if (place.line == 0) return {};
+  std::string number = ":";
+  number.append(std::to_string(place.line)).append(": ");
+  return {Detail::file(place.list), Detail::reason(number)};
+}
+
+void print_error_line(Console& console, const FatalError& error) {
+  console.text(msg::kErrorPrefix);
+  console.text(error_message(error.code));
+  print_detail(console, error.detail);
+  if (error.hint.empty()) return;
+  print_pieces(console, error.hint);
   console.text("\n");
 }
 
 void warn(Console& console, std::string_view message, const Detail& detail) {
   console.text(msg::kWarningPrefix);
+  console.text(message);
+  print_detail(console, detail);
+}
+
+void warn(Console& console, const ListPlace& place, std::string_view message, const Detail& detail) {
+  console.text(msg::kWarningPrefix);
+  print_pieces(console, place_pieces(place));
   console.text(message);
   print_detail(console, detail);
 }

@@ -3,6 +3,7 @@
 // owners. Partly written output stays on disk as it got.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,10 +57,22 @@ std::string_view error_message(ErrorCode code);
 // "\n\033[31mError:\033[37m%s:%s\n"
 void print_error_line(Console& console, const FatalError& error);
 
+// Where in a list a line stands, shown as an editor's error list shows it:
+// "SONG.LFI:3: ". Line 0 is no place.
+struct ListPlace {
+  std::string list;
+  std::size_t line = 0;
+};
+// The place's pieces for a hint or a warning line.
+Hint place_pieces(const ListPlace& place);
+
 // "\033[33mWarning:\033[37m%s\n"; the run goes on.
 void warn(Console& console, std::string_view message);
 // The same line with a detail behind the message and a colon, as in an
 // error line: "Warning:message:detail".
 void warn(Console& console, std::string_view message, const Detail& detail);
+// The same for a list's line: its place goes in front of the message,
+// "Warning:SONG.LFI:3: message:detail".
+void warn(Console& console, const ListPlace& place, std::string_view message, const Detail& detail);
 
 }  // namespace korvex

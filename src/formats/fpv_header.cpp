@@ -27,8 +27,8 @@ class FpvReader final : public SampleReader {
  public:
   bool recognises(const SampleFile& sample) const override { return sample.signature == "FSPP"; }
 
-  ToneEntry read_tone(SampleFile& sample, std::uint8_t, std::span<std::uint8_t>, Console& console) const override {
-    ToneEntry tone = read_fpv_header(sample, console);
+  ToneEntry read_tone(SampleFile& sample, std::uint8_t, std::span<std::uint8_t>, Console&) const override {
+    ToneEntry tone = read_fpv_header(sample);
     tone.form = PcmForm::PN;
     return tone;
   }
@@ -90,7 +90,7 @@ void build_fpv_header(std::span<std::uint8_t> header, const ToneEntry& tone, Con
   }
 }
 
-ToneEntry read_fpv_header(const SampleFile& sample, Console& console) {
+ToneEntry read_fpv_header(SampleFile& sample) {
   // The signature alone does not make a header: the fields and the data
   // behind them must be there.
   if (sample.length < kFpvHeaderBytes || sample.head.size() <= kFpvLoopFlag) {
@@ -108,7 +108,7 @@ ToneEntry read_fpv_header(const SampleFile& sample, Console& console) {
   if (code < RateTable.size()) {
     tone.rate = RateTable[code];
   } else {
-    warn(console, msg::kFpvRateCodeUnknown);
+    sample.remarks.emplace_back(msg::kFpvRateCodeUnknown);
   }
   if (head[kFpvLoopFlag] == 1) {
     tone.loop_start = kNoLoop;

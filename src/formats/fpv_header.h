@@ -28,8 +28,9 @@ void build_fpv_header(std::span<std::uint8_t> header, const ToneEntry& tone, Con
 
 // top, size, loops and rate from the header of an .FPV file: the loop ends
 // at the end of the data, and flag 1 cancels it. A file shorter than its
-// header ends with ERR_READ.
-ToneEntry read_fpv_header(const SampleFile& sample, Console& console);
+// header ends with ERR_READ. A rate code without a rate is said among the
+// sample's remarks.
+ToneEntry read_fpv_header(SampleFile& sample);
 
 const SampleReader& fpv_reader();
 const SampleWriter& fpv_writer();

@@ -8,14 +8,18 @@
 
 namespace korvex {
 
-LfiLine parse_lfi_line(FileReader& list) {
+LfiLine parse_lfi_line(FileReader& list, std::size_t& line_number) {
   LfiLine out;
   std::string line;
   while (true) {
     if (read_text_line(list, line, kWholeLine)) return out;
+    ++line_number;
     if (!line.empty() && line.front() == '#') break;
-    if (line.find_first_not_of(" \t") != std::string::npos && line.front() != ';') out.remarks.push_back(line);
+    if (line.find_first_not_of(" \t") != std::string::npos && line.front() != ';') {
+      out.remarks.push_back({line_number, line});
+    }
   }
+  out.line = line_number;
 
   const std::string_view text = std::string_view(line).substr(1);
   std::vector<std::size_t> commas;
@@ -44,6 +48,11 @@ LfiLine parse_lfi_line(FileReader& list) {
   if (commas.size() > 1) out.loop_start = numbers[kLoopStartField].value;
   if (commas.size() > 2) out.loop_end = numbers[kLoopEndField].value;
   return out;
+}
+
+LfiLine parse_lfi_line(FileReader& list) {
+  std::size_t line_number = 0;
+  return parse_lfi_line(list, line_number);
 }
 
 }  // namespace korvex

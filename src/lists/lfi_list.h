@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -37,14 +38,23 @@ struct LfiLine {
   std::uint32_t rate_value = 0;
   TextAfterNumbers text_after{};
   NumberOverflows overflow{};
+  // The line's number in the list, counting from 1.
+  std::size_t line = 0;
   // The lines passed over before this one that could be meant as sample
   // lines: not empty, not a ';' remark, without the '#'.
-  std::vector<std::string> remarks{};
+  struct Remark {
+    std::size_t line = 0;
+    std::string text;
+    bool operator==(const Remark&) const = default;
+  };
+  std::vector<Remark> remarks{};
 };
 
 // The next line that counts. Only the first three commas split it: a
 // fourth stays in the loop-end field, whose number ends there. A field that
 // is there but empty gives 0.
+// `line_number` counts the lines read so far, from one call to the next.
+LfiLine parse_lfi_line(FileReader& list, std::size_t& line_number);
 LfiLine parse_lfi_line(FileReader& list);
 
 }  // namespace korvex

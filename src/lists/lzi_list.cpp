@@ -105,8 +105,8 @@ LziLine parse_lzi_line(FileReader& list, std::string& sample_name, ToneUsedTable
   } catch (FatalError& fault) {
     // Where: the list, the line's number and the line itself, as an
     // editor's error list shows them.
-    fault.hint = {Detail::file(list.file().label()), Detail::reason(":" + std::to_string(line_number) + ": "),
-                  Detail::file(line)};
+    fault.hint = place_pieces({list.file().label(), line_number});
+    fault.hint.push_back(Detail::file(line));
     throw;
   }
   return out;

@@ -41,7 +41,7 @@ TEST(AudioLink, FromWavAiffAndFlac) {
   const auto r = box.run({"L", "S"});
   // B.AIF's list gives a loop start, and neither the list nor the file an end.
   expect_console(r, banner() + kBuilding + "....\n" +
-                        warning_line("ループ終了位置がありません。ループ開始位置だけを設定します。:B.AIF") +
+                        list_warning("S.LFI", 3, "ループ終了位置がありません。ループ開始位置だけを設定します。:B.AIF") +
                         create_line("AUD.PZI") + link_line("A.WAV") + link_line("B.AIF") + link_line("C.FLA") + link_line("R.PC8") + kDone, 0);
   EXPECT_EQ(box.read("AUD.PZI"), pzi_bank({{0, {0, 200, 10, 101, 22050}},
                                            {1, {200, 3, 5, NL, 44100}},
@@ -183,7 +183,8 @@ TEST(AudioLink, SingleCycleWaveformsStayRaw) {
     slots[static_cast<int>(n)] =
         Slot{static_cast<std::uint32_t>(data.size()), static_cast<std::uint32_t>(waves[i].size()), NL, NL, 16540};
     data += flipped(waves[i]);
-    warnings += "Warning:" + std::string("オーディオファイルの名前ですが、オーディオファイルとして読めません。RAWデータとしてリンクします。:") + name + "\n";
+    warnings += "Warning:" + list_place("S.LFI", n + 2) +
+                "オーディオファイルの名前ですが、オーディオファイルとして読めません。RAWデータとしてリンクします。:" + name + "\n";
   }
   box.write("S.LFI", list);
   const auto named = box.run({"L", "S"}, {{"KORVEX_CHARSET", "utf-8"}}, {"OUT.PZI"});

@@ -142,7 +142,7 @@ TEST(Encoders, RawLookAlikesAndLoopsThatDoNotFit) {
   ASSERT_TRUE(tone);
   EXPECT_EQ(tone->size, one.size());
   EXPECT_EQ(tone->rate, 16540);
-  EXPECT_NE(console.find("Warning:" + as_raw + ":ONE.MP3\n"), std::string::npos) << console;
+  EXPECT_NE(console.find("Warning:" + list_place("S.LFI", 2) + as_raw + ":ONE.MP3\n"), std::string::npos) << console;
   box.write("TWO.PC8", two);
   tone = linked(box, "TWO.PC8", &console);
   ASSERT_TRUE(tone);
@@ -622,7 +622,7 @@ TEST(Encoders, AmigaInstrumentsAsTheAmigaPlaysThem) {
     if (c.warning.empty()) {
       EXPECT_EQ(warning, std::string::npos) << c.what << console;
     } else {
-      EXPECT_NE(console.find("Warning:" + c.warning + "\n"), std::string::npos) << c.what << console;
+      EXPECT_NE(console.find("Warning:" + list_place("S.LFI", 2) + c.warning + "\n"), std::string::npos) << c.what << console;
     }
   }
   // A BODY that runs past the end of the file is cut.
@@ -709,7 +709,7 @@ TEST(Encoders, TrackerInstrumentsAsTheTrackerPlaysThem) {
     if (c.warning.empty()) {
       EXPECT_EQ(console.find("Warning:"), std::string::npos) << c.what << console;
     } else {
-      EXPECT_NE(console.find("Warning:" + c.warning + "\n"), std::string::npos) << c.what << console;
+      EXPECT_NE(console.find("Warning:" + list_place("S.LFI", 2) + c.warning + "\n"), std::string::npos) << c.what << console;
     }
   }
   // Shorter than its sample headers say: cut.
@@ -756,7 +756,7 @@ TEST(Encoders, ResampledLoopsKeepTheirPitch) {
   EXPECT_EQ(tone->loop_start, 363u);  // 1000 x 16000 / 44100 = 362.8
   EXPECT_EQ(tone->loop_end - tone->loop_start, 36u);
   EXPECT_EQ(36 * 44100 / 100, 15876);
-  const std::string warning = "Warning:ループの長さを整数に丸めたため、ループの音の高さが +13.5 セントずれます。"
+  const std::string warning = "Warning:" + list_place("S.LFI", 2) + "ループの長さを整数に丸めたため、ループの音の高さが +13.5 セントずれます。"
                               "リストの再生レートを 15876Hz にすると正確になります。:P.WAV\n";
   EXPECT_EQ(console, banner() + "ＰＺＩヘッダー作成中.\n" + warning + "OUT.PZI     を作成します。\n" +
                          "P.WAV       をリンクします。\n" + kDone);
@@ -840,7 +840,7 @@ TEST(Encoders, AutoloopLoopsAudioWithoutALoop) {
   EXPECT_EQ(found[0].end, end);
   char quality[64];
   std::snprintf(quality, sizeof quality, " (継ぎ目 %.1f dB、%.2f 周期)", seam_error_db(found[0].error), found[0].periods);
-  EXPECT_EQ(r.out, banner() + "ＰＺＩヘッダー作成中...\n" + "Warning:ループがないので、見つけたループ " +
+  EXPECT_EQ(r.out, banner() + "ＰＺＩヘッダー作成中...\n" + "Warning:" + list_place("S.LFI", 2) + "ループがないので、見つけたループ " +
                        std::to_string(start) + " - " + std::to_string(end) + quality + " を設定します。:A.WAV\n" +
                        "OUT.PZI     を作成します。\n" + "A.WAV       をリンクします。\n" + "L.WAV       をリンクします。\n" +
                        "R.PC8       をリンクします。\n" + kDone);
@@ -886,7 +886,7 @@ TEST(Encoders, CrossfadeAsThePageMakesIt) {
     if (c.warning.empty()) {
       EXPECT_EQ(r.out.find("Warning"), std::string::npos) << c.option << r.out;
     } else {
-      EXPECT_NE(r.out.find("Warning:" + c.warning + "\n"), std::string::npos) << c.option << r.out;
+      EXPECT_NE(r.out.find("Warning:" + list_place("S.LFI", 2) + c.warning + "\n"), std::string::npos) << c.option << r.out;
     }
     const std::string script = "const K = require('" + page + "'); const fs = require('fs');"
                                "const bank = new Uint8Array(fs.readFileSync('PLAIN.PZI'));"
@@ -902,7 +902,7 @@ TEST(Encoders, CrossfadeAsThePageMakesIt) {
   // A tone without a loop is said to be left as it is.
   box.write("N.LFI", "#OUT\n#L.WAV,16000,-1,-1\n");
   const auto none = box.run({"L", "N", "--crossfade=32"}, {{"KORVEX_CHARSET", "utf-8"}}, {"OUT.PZI"});
-  EXPECT_NE(none.out.find("Warning:ループがないので、クロスフェードしません。:L.WAV\n"), std::string::npos) << none.out;
+  EXPECT_NE(none.out.find("Warning:" + list_place("N.LFI", 2) + "ループがないので、クロスフェードしません。:L.WAV\n"), std::string::npos) << none.out;
   // A value it cannot take is a usage error.
   for (const std::string bad : {"--crossfade=", "--crossfade=0", "--crossfade=x", "--crossfade=5s", "--crossfade=-3"}) {
     EXPECT_EQ(box.run({"L", "S", bad}).status, 1) << bad;
@@ -953,7 +953,7 @@ TEST(Encoders, TrimAutoloopAndResampledLoopsPinned) {
     if (c.warning.empty()) {
       EXPECT_EQ(console.find("Warning"), std::string::npos) << console;
     } else {
-      EXPECT_NE(console.find("Warning:" + c.warning + ":P.WAV\n"), std::string::npos) << console;
+      EXPECT_NE(console.find("Warning:" + list_place("S.LFI", 2) + c.warning + ":P.WAV\n"), std::string::npos) << console;
     }
   }
 

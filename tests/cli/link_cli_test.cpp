@@ -45,8 +45,8 @@ std::string song_bank() {
 }
 
 std::string song_console(const std::string& definition = "") {
-  return banner() + kBuilding + "....\n" + warning_line(kRateZero + ":C.PPI") + warning_line(kStartOnly + ":C.PPI") +
-         warning_line(kEndOnly + ":D.PC8") + create_line("DEMO.PZI") + link_line("A.PC8") + link_line("B.FPV") +
+  return banner() + kBuilding + "....\n" + list_warning("SONG.LFI", 5, kRateZero + ":C.PPI") +
+         list_warning("SONG.LFI", 5, kStartOnly + ":C.PPI") + list_warning("SONG.LFI", 6, kEndOnly + ":D.PC8") + create_line("DEMO.PZI") + link_line("A.PC8") + link_line("B.FPV") +
          link_line("C.PPI") + link_line("D.PC8") + (definition.empty() ? "" : create_line(definition)) + kDone;
 }
 
@@ -149,7 +149,11 @@ TEST(Link, ListSlipsAreWarnedAbout) {
     Sandbox box;
     write_samples(box);
     box.write(c.list_name, c.list);
-    const std::string warnings = c.warnings.empty() ? "" : "\033[33mWarning:\033[37m" + c.warnings + "\n";
+    // Every warning names the list's second line.
+    std::string warnings = c.warnings.empty() ? "" : "\033[33mWarning:\033[37m" + c.warnings + "\n";
+    for (auto at = warnings.find("\033[37m"); at != std::string::npos; at = warnings.find("\033[37m", at + 1)) {
+      warnings.insert(at + 5, list_place(c.list_name, 2));
+    }
     const std::string console =
         banner() + kBuilding + ".\n" + warnings + create_line("S.PZI") + link_line(c.sample) + kDone;
     expect_console(box.run({"L", c.list_name}), console, 0);
@@ -165,8 +169,10 @@ TEST(Link, ListSlipsAreWarnedAbout) {
   box.write("S.LFI", list);
   const auto r = box.run({"L", "S"});
   EXPECT_EQ(r.status, 0);
-  const std::string dropped = sjis(std::string(128, '.') + "\n" + "\033[33mWarning:\033[37m" +
-                                   "音色は128個までです。リンクされない音色の数: 2:S.LFI\n" + create_line("S.PZI"));
+  // Said at the first line left out: the list's 130th.
+  const std::string dropped = sjis(std::string(128, '.') + "\n" +
+                                   list_warning("S.LFI", 130, "音色は128個までです。リンクされない音色の数: 2:S.LFI") +
+                                   create_line("S.PZI"));
   EXPECT_NE(r.out.find(dropped), std::string::npos);
   EXPECT_EQ(box.read("S.PZI").size(), kPziHeaderSize + 128 * kD.size());
 }
@@ -175,7 +181,7 @@ TEST(Link, NotGivenKeepsTheSamplesOwnValues) {
   Sandbox box;
   write_samples(box);
   box.write("L.LFI", "#K\n#B.FPV,65534,-2,$FFFFFFFE\n#B.FPV,,$FFFFFFFF,-1\n");
-  expect_console(box.run({"L", "L"}), banner() + kBuilding + "..\n" + warning_line(kRateZero + ":B.FPV") +
+  expect_console(box.run({"L", "L"}), banner() + kBuilding + "..\n" + list_warning("L.LFI", 3, kRateZero + ":B.FPV") +
                                           create_line("K.PZI") + link_line("B.FPV") +
                                           link_line("B.FPV") + kDone, 0);
   EXPECT_EQ(box.read("K.PZI"), pzi_bank({{0, {0, 500, 40, 500, 11030}}, {1, {500, 500, NL, NL, 0}}},
@@ -191,14 +197,15 @@ TEST(Link, FpvTopMovesOnlyTheSlot) {
   // bank's data; the bank is as the header says all the same.
   const std::string moved = ".FPVヘッダーの先頭位置が 0 ではありません。音色の先頭位置がずれます。:T.FPV";
   const std::string past = "音色データがバンクのデータの外にはみ出しています。:T.FPV";
-  expect_console(box.run({"L", "L.LFI"}), banner() + kBuilding + "..\n" + warning_line(moved) + warning_line(past) +
+  expect_console(box.run({"L", "L.LFI"}), banner() + kBuilding + "..\n" + list_warning("L.LFI", 3, moved) +
+                                              list_warning("L.LFI", 3, past) +
                                               create_line("K.PZI") + link_line("A.PC8") + link_line("T.FPV") + kDone,
                  0);
   EXPECT_EQ(box.read("K.PZI"),
             pzi_bank({{0, {0, 300, NL, NL, 16540}}, {1, {316, 200, NL, NL, 16540}}}, flipped(kA) + flipped(kC)));
   // Moved, but still inside the data: only the first word.
   box.write("M.LFI", "#M.PZI\n#T.FPV\n#A.PC8\n");
-  expect_console(box.run({"L", "M.LFI"}), banner() + kBuilding + "..\n" + warning_line(moved) +
+  expect_console(box.run({"L", "M.LFI"}), banner() + kBuilding + "..\n" + list_warning("M.LFI", 2, moved) +
                                               create_line("M.PZI") + link_line("T.FPV") + link_line("A.PC8") + kDone,
                  0);
 }
@@ -422,8 +429,49 @@ TEST(Link, RemarkThatNamesASampleFile) {
   box.write("S.LFI", "#OUT\nA.PC8\n; a remark\nNOT-A-FILE\n#D.PC8\n");
   const std::string remark = "行頭に # がないので注釈として読みました。この行のファイルはリンクされません。:A.PC8";
   expect_console(box.run({"L", "S"}),
-                 banner() + kBuilding + ".\n" + warning_line(remark) + create_line("OUT.PZI") + link_line("D.PC8") + kDone, 0);
+                 banner() + kBuilding + ".\n" + list_warning("S.LFI", 2, remark) + create_line("OUT.PZI") + link_line("D.PC8") + kDone, 0);
   EXPECT_EQ(box.read("OUT.PZI"), pzi_bank({{0, {0, 100, NL, NL, 16540}}}, flipped(kD)));
+}
+
+// Every warning about a list's line names the list and the line, as an
+// editor's error list does; the warning's own text follows unchanged. The
+// lines are counted as the list has them: remarks, empty lines and CR LF
+// included.
+TEST(Link, ListWarningsNameTheirListAndLine) {
+  struct Case {
+    std::string list_name, list, bank;
+    std::vector<std::string> japanese, english;  // the warning lines' texts
+  };
+  const std::vector<Case> cases = {
+      {"S.LFI", "; a bank\n#S\n\nA.PC8\n#A.PC8,0\n;x\n#X.FPV\n", "S.PZI",
+       {"S.LFI:4: 行頭に # がないので注釈として読みました。この行のファイルはリンクされません。:A.PC8",
+        "S.LFI:5: " + kRateZero + ":A.PC8",
+        "S.LFI:7: .FPVの再生レート番号が不正です。16.54kHzとして処理します。:X.FPV"},
+       {"S.LFI:4: this line does not begin with #, so it is read as a remark and its file is not linked:A.PC8",
+        "S.LFI:5: The playback rate is 0 Hz; the tone will not exist.:A.PC8",
+        "S.LFI:7: The .FPV playback rate code is not valid; 16.54 kHz is used.:X.FPV"}},
+      {"S.LZI", "S\r\n; tones\r\n\r\n5=\t/PN /L$10 $20x A.PC8\r\n", "S.PZI",
+       {"S.LZI:4: ループ終了位置の値に数値でない文字が続いています。数値の部分だけを使います。:A.PC8"},
+       {"S.LZI:4: Loop end: text follows the number; only the number is used.:A.PC8"}},
+  };
+  for (const auto& c : cases) {
+    Sandbox box;
+    write_samples(box);
+    box.write("X.FPV", fpv_file(kC, 0, 0, 9, 0xFF));
+    box.write(c.list_name, c.list);
+    std::string japanese, english;
+    for (const auto& text : c.japanese) japanese += warning_line(text);
+    for (const auto& text : c.english) english += "Warning:" + text + "\n";
+    const std::size_t dots = c.japanese.size() == 3 ? 2 : 1;
+    const auto sjis_console = box.run({"L", c.list_name}, {}, {c.bank});
+    EXPECT_EQ(sjis_console.status, 0) << c.list;
+    EXPECT_NE(sjis_console.out.find(sjis(std::string(dots, '.') + "\n" + japanese + create_line(c.bank))), std::string::npos)
+        << c.list << sjis_console.out;
+    const auto utf8 = box.run({"L", c.list_name}, {{"KORVEX_CHARSET", "utf-8"}}, {c.bank});
+    EXPECT_NE(utf8.out.find(std::string(dots, '.') + "\n" + without_escapes(japanese)), std::string::npos) << utf8.out;
+    const auto en = box.run({"L", c.list_name}, english_environment(), {c.bank});
+    EXPECT_NE(en.out.find(std::string(dots, '.') + "\n" + english), std::string::npos) << en.out;
+  }
 }
 
 // The whole cycle in English, where the user's language is not Japanese:

@@ -140,6 +140,16 @@ std::string error_line(const std::string& message, const std::string& detail) {
 }
 std::string warning_line(const std::string& message) { return "\033[33mWarning:\033[37m" + message + "\n"; }
 
+std::string list_place(const std::string& list, std::size_t line) {
+  std::string place = list;
+  place.append(":").append(std::to_string(line)).append(": ");
+  return place;
+}
+
+std::string list_warning(const std::string& list, std::size_t line, const std::string& message) {
+  return warning_line(list_place(list, line) + message);
+}
+
 void expect_console(const RunResult& result, std::string_view utf8_expected, int status) {
   EXPECT_EQ(result.status, status);
   EXPECT_EQ(result.err, "");

@@ -112,6 +112,10 @@ std::string create_line(const std::string& name);
 std::string link_line(const std::string& name);
 std::string error_line(const std::string& message, const std::string& detail);
 std::string warning_line(const std::string& message);
+// Where a list warning's line stands, in front of its text: "S.LFI:2: ".
+std::string list_place(const std::string& list, std::size_t line);
+// "Warning:S.LFI:2: message".
+std::string list_warning(const std::string& list, std::size_t line, const std::string& message);
 // The line under an error that gives the system's reason ("理由: フォルダーです");
 // Windows' reasons are its own words, and no such line is given there.
 #ifdef _WIN32

@@ -74,12 +74,12 @@ TEST(ReadSampleHeader, RawAndFpv) {
       {fpv_file(data, 0, 16, 2, 0x02), 0, {0, 5000, 16, 5000, 22050, PN}, ""},
       {fpv_file(data, 16, 0, 7, 0xFF), 0, {16, 5000, 0, 5000, 4130, PN}, ""},
       {fpv_file("", 0, 0, 0, 0xFF), 0, {0, 0, 0, 0, 44100, PN}, ""},
-      {fpv_file(data, 0, 0, 8, 0xFF), 0, {0, 5000, 0, 5000, 16540, PN}, warning(msg::kFpvRateCodeUnknown)},
+      {fpv_file(data, 0, 0, 8, 0xFF), 0, {0, 5000, 0, 5000, 16540, PN}, warning(std::string(msg::kFpvRateCodeUnknown) + ":S")},
       {"F\rSPP" + std::string(251, '\0') + "ab", 0, {0x50, 2, 0, 2, 44100, PN}, ""},  // CR skipped; byte 4 is P
       {std::string("FS\0PP", 5) + std::string(300, 'z'), 0, {0, 305, kNoLoop, kNoLoop, 16540, PN}, ""},
       // CRs past the bytes read at first: the signature test reads on.
       {std::string(1, 'F').append(100, '\r') + "SPP" + std::string(252, '\0') + "a", 0, {0x0D0D, 101, 0x0D0D, 101, 16540, PN},
-       warning(msg::kFpvRateCodeUnknown)},
+       warning(std::string(msg::kFpvRateCodeUnknown) + ":S")},
       {std::string("FSP").append(100, '\r'), 0, {0, 103, kNoLoop, kNoLoop, 16540, PN}, ""},
   };
   for (const auto& c : cases) {

@@ -42,8 +42,12 @@ TEST(LfiList, Lines) {
   {
     test::ByteFile f("#BANK\nSINE.PC8\n; a remark\n\n  \n#A.PC8\n");
     FileReader reader(f.file());
-    EXPECT_TRUE(parse_lfi_line(reader).remarks.empty());
-    EXPECT_EQ(parse_lfi_line(reader).remarks, std::vector<std::string>{"SINE.PC8"});
+    std::size_t line_number = 0;
+    EXPECT_TRUE(parse_lfi_line(reader, line_number).remarks.empty());
+    const LfiLine sample = parse_lfi_line(reader, line_number);
+    const std::vector<LfiLine::Remark> remarks = {{2, "SINE.PC8"}};
+    EXPECT_EQ(sample.remarks, remarks);
+    EXPECT_EQ(sample.line, 6u);
   }
   for (const auto& c : cases) {
     test::ByteFile f(c.list);
