@@ -7,11 +7,22 @@
 # korvex the user installed stays as it is.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh mandoc lintian dpkg-dev file
+scripts/deps.sh mandoc lintian dpkg-dev file groff-base
 
 # Warnings and errors fail; style notes about pages this machine lacks
 # (SEE ALSO names sox and aplay) do not.
 mandoc -Tlint -Wwarning docs/man/korvex.1
+# As man renders it: in a locale without Japanese (LANG=C) not a word from
+# groff and no bracket left empty where a Japanese form was; in UTF-8 the
+# Japanese forms are there.
+page_words=$( { preconv -e UTF-8 docs/man/korvex.1 | groff -mandoc -Tascii -ww >/dev/null; } 2>&1)
+[ -z "$page_words" ] || { echo "groff -Tascii on the manual: $page_words" >&2; exit 1; }
+if preconv -e UTF-8 docs/man/korvex.1 | groff -mandoc -Tascii 2>/dev/null | grep -n '( *)\|( *,'; then
+  echo "the manual in ASCII leaves empty brackets" >&2
+  exit 1
+fi
+preconv -e UTF-8 docs/man/korvex.1 | groff -mandoc -Tutf8 2>/dev/null | grep -q 'ファイルオープンができません。'
+echo "the manual: no word from groff in ASCII, Japanese in UTF-8"
 dir=build-package
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DKORVEX_WERROR=ON >/dev/null
 cmake --build "$dir" -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
