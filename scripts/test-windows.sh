@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Cross-builds korvex.exe and the test suite for 64-bit Windows with
-# MinGW-w64 (warnings are errors), runs the suite under Wine, and runs the
-# demo cycle with korvex.exe under Wine and with the Linux binary, checking
-# that every file and every redirected console byte is the same. The Wine
-# prefix lives in build-windows/, never in the home folder.
+# Builds korvex.exe and the release zips (scripts/build-windows.sh) and the
+# test suite for 64-bit Windows, runs the suite under Wine, follows the
+# notices' relinking steps with a changed library, and runs the demo cycle
+# with korvex.exe under Wine and with the Linux binary, checking that every
+# file and every redirected console byte is the same. The Wine prefix lives
+# in build-windows/, never in the home folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh g++-mingw-w64-x86-64-posix wine wine64 dpkg-dev autoconf automake libtool mandoc locales python3
@@ -27,12 +28,11 @@ wineserver -k >/dev/null 2>&1 || true
 wineserver -p
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 wine cmd /c exit </dev/null >/dev/null 2>&1
-# libsndfile and its codecs for the target, from Debian's sources (once).
-KORVEX_WINDOWS_DEPS=$(scripts/windows-audio-libs.sh)
-export KORVEX_WINDOWS_DEPS
+# korvex.exe, with libsndfile and its codecs from Debian's sources (built
+# once), and the release zips.
+scripts/build-windows.sh
+export KORVEX_WINDOWS_DEPS=$root/$dir/deps/prefix
 # The test list is read from the built test program under Wine.
-cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
-  -DBUILD_TESTING=ON -DKORVEX_WERROR=ON >/dev/null
 cmake --build "$dir" -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
 
 # korvex.exe imports kernel32 and msvcrt only, both known to Windows (loaded
@@ -131,21 +131,8 @@ if ! grep -Eq "PASSED.*1 ?test" "$ctrl_log" || grep -q "SKIPPED" "$ctrl_log"; th
 fi
 echo "Ctrl-C under Wine: only the older bank, no temporary"
 
-# What a Windows user downloads: korvex.exe, the manual, the licence, the
-# README and the notices of the libraries inside korvex.exe, in one zip; the
-# text files as Windows' editors read them (.txt, CR LF).
-version=$(sed -n 's/^project(korvex VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-release=$dir/release/korvex-$version-windows-x86_64
-rm -rf "$dir/release" && mkdir -p "$release"
-cp "$dir/korvex.exe" "$release/"
-crlf() { sed 's/\r$//; s/$/\r/' "$1" > "$2"; }
-crlf LICENSE "$release/LICENSE.txt"
-crlf README.md "$release/README.txt"
-scripts/windows-notices.sh "$KORVEX_WINDOWS_DEPS/.." > "$dir/THIRD-PARTY-NOTICES"
-crlf "$dir/THIRD-PARTY-NOTICES" "$release/THIRD-PARTY-NOTICES.txt"
-mandoc -Thtml docs/man/korvex.1 > "$release/korvex.html"
-(cd "$dir/release" && cmake -E tar cf "korvex-$version-windows-x86_64.zip" --format=zip "korvex-$version-windows-x86_64")
-echo "built $dir/release/korvex-$version-windows-x86_64.zip"
+# What a Windows user downloads, and what the notices promise of it.
+scripts/check-windows-release.sh
 
 # The demo cycle, once with korvex.exe under Wine and once on Linux.
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null

@@ -3,8 +3,10 @@
 # MinGW-w64 libraries from Debian's own source packages, into
 # build-windows/deps/prefix. The sources come through a private deb-src list
 # of the same archive and suite that the machine's own apt sources name; the
-# machine's apt set-up is left as it is. Each library is built once: a second
-# run finds it in the build tree.
+# machine's apt set-up is left as it is; with KORVEX_DEBIAN_SOURCES naming a
+# folder of source packages (.dsc and the files it lists, as the sources zip
+# holds them) those are unpacked instead, and nothing is fetched. Each
+# library is built once: a second run finds it in the build tree.
 #   scripts/windows-audio-libs.sh      (prints the prefix)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,52 +29,66 @@ if [ -f "$deps/done" ] && [ -f "$deps/done-libsoxr" ]; then
   echo "$prefix"
   exit 0
 fi
+if [ -n "${KORVEX_DEBIAN_SOURCES:-}" ]; then
+  mkdir -p "$deps/src"
+  for dsc in "$KORVEX_DEBIAN_SOURCES"/*.dsc; do
+    package=$(basename "$dsc" | cut -d_ -f1)
+    ls -d "$deps"/src/"$package"-[0-9]*/ >/dev/null 2>&1 && continue
+    cp "$KORVEX_DEBIAN_SOURCES/$package"_* "$deps/src/"
+    # (the checksums are checked; the signatures cannot be without the
+    # maintainers' keys)
+    (cd "$deps/src" && dpkg-source -x "$(basename "$dsc")" >/dev/null 2>&1)
+  done
+fi
 [ -d "$deps/src" ] && ls "$deps"/src/libsndfile-[0-9]*/ >/dev/null 2>&1 && have_sources=1 || have_sources=0
 ls "$deps"/src/libsoxr-[0-9]*/ >/dev/null 2>&1 && have_soxr=1 || have_soxr=0
 
-# The first Debian archive and suite of the machine's apt sources, one-line
-# or deb822 form.
-archive=""
-suite=""
-signed_by=""
-while read -r line; do
-  case "$line" in
-    "deb "*)
-      set -- $line
-      shift
-      [[ "$1" == \[* ]] && { signed_by=$(echo "$1" | sed -n 's/.*signed-by=\([^] ]*\).*/\1/p'); shift; }
-      archive=$1
-      suite=$2
-      break
-      ;;
-  esac
-done < <(cat /etc/apt/sources.list 2>/dev/null || true)
-if [ -z "$archive" ]; then
-  for f in /etc/apt/sources.list.d/*.sources; do
-    [ -f "$f" ] || continue
-    archive=$(awk '/^URIs:/ {print $2; exit}' "$f")
-    suite=$(awk '/^Suites:/ {print $2; exit}' "$f")
-    signed_by=$(awk '/^Signed-By:/ {print $2; exit}' "$f")
-    [ -n "$archive" ] && break
-  done
-fi
-[ -n "$archive" ] && [ -n "$suite" ] || { echo "no Debian archive in the apt sources" >&2; exit 1; }
+fetch_sources() {
+  # The first Debian archive and suite of the machine's apt sources, one-line
+  # or deb822 form.
+  archive=""
+  suite=""
+  signed_by=""
+  while read -r line; do
+    case "$line" in
+      "deb "*)
+        set -- $line
+        shift
+        [[ "$1" == \[* ]] && { signed_by=$(echo "$1" | sed -n 's/.*signed-by=\([^] ]*\).*/\1/p'); shift; }
+        archive=$1
+        suite=$2
+        break
+        ;;
+    esac
+  done < <(cat /etc/apt/sources.list 2>/dev/null || true)
+  if [ -z "$archive" ]; then
+    for f in /etc/apt/sources.list.d/*.sources; do
+      [ -f "$f" ] || continue
+      archive=$(awk '/^URIs:/ {print $2; exit}' "$f")
+      suite=$(awk '/^Suites:/ {print $2; exit}' "$f")
+      signed_by=$(awk '/^Signed-By:/ {print $2; exit}' "$f")
+      [ -n "$archive" ] && break
+    done
+  fi
+  [ -n "$archive" ] && [ -n "$suite" ] || { echo "no Debian archive in the apt sources" >&2; exit 1; }
 
-apt_dir=$deps/apt
-mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$deps/src"
-option=""
-[ -n "$signed_by" ] && option="[signed-by=$signed_by] "
-echo "deb-src ${option}$archive $suite main" > "$apt_dir/sources.list"
-apt_options=(-o "Dir::Etc::SourceList=$apt_dir/sources.list" -o "Dir::Etc::SourceParts=$apt_dir/none"
-  -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache")
-if [ "$have_sources" -eq 0 ] || [ "$have_soxr" -eq 0 ]; then
+  apt_dir=$deps/apt
+  mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$deps/src"
+  option=""
+  [ -n "$signed_by" ] && option="[signed-by=$signed_by] "
+  echo "deb-src ${option}$archive $suite main" > "$apt_dir/sources.list"
+  apt_options=(-o "Dir::Etc::SourceList=$apt_dir/sources.list" -o "Dir::Etc::SourceParts=$apt_dir/none"
+    -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache")
   apt-get "${apt_options[@]}" -qq update
-fi
-if [ "$have_sources" -eq 0 ]; then
-  (cd "$deps/src" && apt-get "${apt_options[@]}" -qq source libogg libvorbis opus flac libsndfile >/dev/null 2>&1)
-fi
-if [ "$have_soxr" -eq 0 ]; then
-  (cd "$deps/src" && apt-get "${apt_options[@]}" -qq source libsoxr >/dev/null 2>&1)
+  if [ "$have_sources" -eq 0 ]; then
+    (cd "$deps/src" && apt-get "${apt_options[@]}" -qq source libogg libvorbis opus flac libsndfile >/dev/null 2>&1)
+  fi
+  if [ "$have_soxr" -eq 0 ]; then
+    (cd "$deps/src" && apt-get "${apt_options[@]}" -qq source libsoxr >/dev/null 2>&1)
+  fi
+}
+if [ "$have_sources" -eq 0 ] || [ "$have_soxr" -eq 0 ]; then
+  fetch_sources
 fi
 
 export KORVEX_WINDOWS_DEPS=$prefix
