@@ -470,7 +470,8 @@ TEST(Link, ListWarningsNameTheirListAndLine) {
     const auto utf8 = box.run({"L", c.list_name}, {{"KORVEX_CHARSET", "utf-8"}}, {c.bank});
     EXPECT_NE(utf8.out.find(std::string(dots, '.') + "\n" + without_escapes(japanese)), std::string::npos) << utf8.out;
     const auto en = box.run({"L", c.list_name}, english_environment(), {c.bank});
-    EXPECT_NE(en.out.find(std::string(dots, '.') + "\n" + english), std::string::npos) << en.out;
+    // (Windows keeps the colours where the language is English too.)
+    EXPECT_NE(without_escapes(en.out).find(std::string(dots, '.') + "\n" + english), std::string::npos) << en.out;
   }
 }
 
