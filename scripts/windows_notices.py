@@ -24,6 +24,7 @@ import os
 import re
 import subprocess
 import sys
+import textwrap
 from pathlib import Path
 
 LICENCE_FILE = re.compile(r"^(COPYING|COPYRIGHT|LICEN[CS]E|NOTICE)([._-].*)?$", re.IGNORECASE)
@@ -248,12 +249,14 @@ def notices(deps, archives, sources_zip):
 
         title = f"{library.package} {library.version}"
         out.append(heading(title, "="))
-        out.append(f"Debian source package {library.package} {library.version}, in {sources_zip}.\n"
-                   f"Linked as {', '.join(library.archives)}: {len(library.files)} files of the source\n"
-                   "went into it. By the package's debian/copyright:\n")
+        out.append(textwrap.fill(
+            f"Debian source package {library.package} {library.version}, in {sources_zip}. "
+            f"Linked as {', '.join(library.archives)}: {len(library.files)} files of the source went into "
+            "it. By the package's debian/copyright:", 76, break_on_hyphens=False) + "\n")
         for paragraph, files in groups.values():
             patterns, owners, expression, _ = paragraph
-            out.append("Files: " + " ".join(files))
+            out.append(textwrap.fill("Files: " + " ".join(files), 76, subsequent_indent=" ",
+                                     break_on_hyphens=False, break_long_words=False))
             out.append("Copyright: " + owners.replace("\n", "\n "))
             out.append("License: " + expression + "\n")
         seen = []
@@ -319,10 +322,10 @@ the package's debian/copyright, and the licence files of the source.
 The source
 ----------
 
-{sources}, published beside this zip, holds the exact source
-of everything in korvex.exe: each library's Debian source package (.dsc,
-.orig and .debian files, in debian-sources/) and the KORVEX source with the
-scripts that build them (in korvex/).
+{sources}, published beside this zip, holds the exact
+source of everything in korvex.exe: each library's Debian source package
+(.dsc, .orig and .debian files, in debian-sources/) and the KORVEX source
+with the scripts that build them (in korvex/).
 
 Linking korvex.exe again with a changed library (GNU LGPL 2.1, section 6)
 --------------------------------------------------------------------------
