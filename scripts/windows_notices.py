@@ -120,6 +120,7 @@ class Library:
 
     def __init__(self, deps, archive):
         self.archive = archive
+        self.archives = [archive.name]
         name = archive.name
         built = [p for p in deps.glob("build-*/**/" + name)] + [p for p in deps.glob("src/*/**/" + name)]
         built = [p for p in built if p.resolve() != archive.resolve()]
@@ -211,7 +212,6 @@ def notices(deps, archives, sources_zip):
             libraries[library.package].files = sorted(set(libraries[library.package].files) | set(library.files))
             libraries[library.package].archives.append(archive.name)
         else:
-            library.archives = [archive.name]
             libraries[library.package] = library
 
     out = [INTRO.format(sources=sources_zip)]
@@ -225,7 +225,7 @@ def notices(deps, archives, sources_zip):
             groups.setdefault(id(paragraph), (paragraph, []))[1].append(relative)
         texts = {}
         for paragraph, files in groups.values():
-            patterns, _, expression, body = paragraph
+            _, _, expression, body = paragraph
             names = licence_names(expression)
             for name in names:
                 if body and len(names) == 1:
@@ -254,7 +254,7 @@ def notices(deps, archives, sources_zip):
             f"Linked as {', '.join(library.archives)}: {len(library.files)} files of the source went into "
             "it. By the package's debian/copyright:", 76, break_on_hyphens=False) + "\n")
         for paragraph, files in groups.values():
-            patterns, owners, expression, _ = paragraph
+            _, owners, expression, _ = paragraph
             out.append(textwrap.fill("Files: " + " ".join(files), 76, subsequent_indent=" ",
                                      break_on_hyphens=False, break_long_words=False))
             out.append("Copyright: " + owners.replace("\n", "\n "))

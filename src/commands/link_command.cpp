@@ -299,7 +299,7 @@ std::string link_lfi_list(FileReader& list, Linker& linker, Run& run) {
   std::size_t line_number = 0;
   const LfiLine bank_line = parse_lfi_line(list, line_number);
   // A list without a '#' line names no bank.
-  if (bank_line.result == LfiLine::End) fatal_error(ERR_READ, Detail::file(list.file().label()), msg::kHintNoBankLine);
+  if (bank_line.result == LfiLine::End) fatal_error(ERR_READ, Detail::file(label), msg::kHintNoBankLine);
   const std::string bank_path = bank_path_of(bank_line.name, list.file());
   while (true) {
     const LfiLine line = parse_lfi_line(list, line_number);

@@ -74,9 +74,7 @@ void print_error_line(Console& console, const FatalError& error) {
 }
 
 void warn(Console& console, std::string_view message, const Detail& detail) {
-  console.text(msg::kWarningPrefix);
-  console.text(message);
-  print_detail(console, detail);
+  warn(console, ListPlace{}, message, detail);
 }
 
 void warn(Console& console, const ListPlace& place, std::string_view message, const Detail& detail) {
