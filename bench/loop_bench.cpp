@@ -19,7 +19,7 @@ double seconds_of(const std::vector<std::vector<std::uint8_t>>& tones, int round
   for (int r = 0; r < rounds; ++r) {
     const auto before = std::chrono::steady_clock::now();
     std::size_t found = 0;
-    for (const auto& pcm : tones) found += korvex::suggest_loops(pcm).size();
+    for (const auto& pcm : tones) found += korvex::suggest_loops(pcm, 22050).size();
     times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count());
     if (found == static_cast<std::size_t>(-1)) std::puts("");
   }

@@ -247,6 +247,10 @@ struct Message {
     " dB, ") \
   X(kWarnAutoloopPeriods, " 周期)", \
     " periods)") \
+  X(kWarnAutoloopQuiet, "、最も大きい部分より ", \
+    ", ") \
+  X(kWarnAutoloopQuietDb, " dB 小さい)", \
+    " dB below the loudest part)") \
   X(kWarnAutoloopTail, " を設定します。", \
     ", is set.") \
   X(kWarnNoSteadyPart, "ループにできる定常部分が見つかりません。ループなしでリンクします。", \

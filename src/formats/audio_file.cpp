@@ -565,7 +565,7 @@ class AudioReader final : public SampleReader {
     AudioDecoder audio(sample, stream, shape.scale);
     decode_stretch(audio, buffer, from, end,
                    [&](std::span<std::uint8_t> part) { tail.insert(tail.end(), part.begin(), part.end()); });
-    const auto found = suggest_loops(tail, static_cast<std::uint32_t>(from - shape.lead), 1);
+    const auto found = suggest_loops(tail, tone.rate, static_cast<std::uint32_t>(from - shape.lead), 1);
     if (found.empty()) {
       sample.remarks.emplace_back(msg::kWarnNoSteadyPart);
       return;
@@ -584,6 +584,13 @@ class AudioReader final : public SampleReader {
       text += std::string(msg::kWarnAutoloopDbAnd) + periods + std::string(msg::kWarnAutoloopPeriods);
     } else {
       text += msg::kWarnAutoloopDb;
+    }
+    // A quiet loop says how quiet: its level below the loudest part.
+    if (best.level < kQuietLoop) {
+      char below[32];
+      std::snprintf(below, sizeof below, "%.1f", -level_db(best.level));
+      text.pop_back();  // the closing ')'
+      text += std::string(msg::kWarnAutoloopQuiet) + below + std::string(msg::kWarnAutoloopQuietDb);
     }
     sample.remarks.push_back(text + std::string(msg::kWarnAutoloopTail));
   }

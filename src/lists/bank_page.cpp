@@ -113,7 +113,7 @@ class PageWriter {
                     [&](std::span<std::uint8_t> data) { tail.insert(tail.end(), data.begin(), data.end()); })) {
         fatal_error(ERR_READ, Detail::file(bank_file_.label()));
       }
-      const auto found = suggest_loops(tail, from);
+      const auto found = suggest_loops(tail, tone->rate, from);
       if (found.empty()) continue;
       s = first ? "\"" : ", \"";
       s += std::to_string(n);

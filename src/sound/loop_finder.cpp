@@ -1,32 +1,74 @@
 #include "sound/loop_finder.h"
 
 #include <algorithm>
-#include <array>
 
 #include "sound/arithmetic.h"
+#include "sound/autocorrelation.h"
 
 namespace korvex {
 namespace {
 
-// The window of the first, coarse pass over pairs of crossings.
-constexpr std::size_t kCoarseWindow = 32;
-// How many crossings the coarse pass pairs at most, as ends and as starts:
-// they bound the time a tone takes (a noisy tone crosses often).
-constexpr std::size_t kMostEnds = 192;
-constexpr std::size_t kMostStarts = 768;
-// The pairs that the coarse pass hands on to be refined.
-constexpr std::size_t kRefined = 32;
-// How far each point of a refined pair moves on its own.
-constexpr std::ptrdiff_t kNudge = 3;
-// Seams alike: the longer loop wins.
-constexpr double kAlike = 1.05;
-// Seams nearly as good: the louder loop wins over one 12 dB below the
-// tone's loudest stretch.
-constexpr double kNearlyAsGood = 1.2;
-constexpr double kQuietLevel = 0.25;
+// A seam window quieter than this RMS (in 8-bit levels) is near-silence:
+// what it holds is the rounding of the 8-bit step, and no seam.
+constexpr double kSilentSeam = 2.0;
+// A loop quieter than this RMS is near-silence.
+constexpr double kSilentLoop = 3.0;
+// A seam window this far below the loop's own level lies in a gap.
+constexpr double kSeamBelowLoop = 0.3;
+// A stretch inside the loop this far below its level is a gap (an onset
+// or a burst lies between).
+constexpr double kGapInLoop = 0.1;
+// The most a steady part's level changes (dB) between the halves of the
+// loop, or of the kSustainPeriods periods up to its end where the loop is
+// shorter: an onset or a decay inside it changes it more.
+constexpr double kMostChangeRatio = 1.5849;  // 2 dB in energy
+constexpr double kSustainPeriods = 4;
+// The fastest average fall (dB per second) from a tone's loudest stretch
+// to its end that a sustained tone has: a drum or a hit falls faster.
+constexpr double kMostDecay = 75.0;
+// A one-shot falls by 20 dB or more from its loudest stretch to its end.
+constexpr double kOneShotLevel = 0.1;
+constexpr double kNearLoudest = 0.7;  // -3 dB
 // How far the period may move between a loop's two ends (vibrato moves it
-// by less than a hundredth).
-constexpr double kPitchDrift = 0.03;
+// by less than a hundredth; a swept drum by more).
+constexpr double kPitchDrift = 0.02;
+constexpr std::size_t kMostMoving = 4;
+// Seams alike: the longer loop wins. A seam this good (-50 dB) is alike
+// to any better one.
+constexpr double kAlike = 1.05;
+constexpr double kInaudible = 1e-5;
+// A loop is offered before shorter ones only where no loop of at least
+// 0.9 of its length has a seam better by more than this.
+constexpr double kNearBest = 1.2;
+constexpr double kLongerLength = 0.9;
+// Tones shorter than this may start a loop before kSeamWindow samples,
+// judged on the samples there are.
+constexpr std::size_t kShortTone = 512;
+// The longest tone that may be a single cycle of a wave.
+constexpr std::size_t kSingleCycleLongest = 4096;
+// The products of samples the search may take for one tone (its time).
+constexpr double kSearchBudget = 4e6;
+// The rate of a tone that gives none.
+constexpr std::uint32_t kRateUnknown = 16000;
+
+double round_down(double x) {
+  const auto t = static_cast<double>(static_cast<long long>(x));
+  return t > x ? t - 1 : t;
+}
+double round_up(double x) { return -round_down(-x); }
+double magnitude(double x) { return x < 0 ? -x : x; }
+
+// A period is clear where the tone correlates with itself one period on by
+// at least this much.
+constexpr double kClearPeriod = 0.5;
+
+// Where a tone has no loop of a seam within kWorstSeamError, the best one
+// whose seam is within this (-6 dB) is offered: a sustained tone played on
+// with a bump at its seam rather than cut short.
+constexpr double kRoughestSeamError = 0.25;
+constexpr double kClearPitch = 0.7;
+// The highest pitch (Hz) of a tone's period: above the piano's highest.
+constexpr double kHighestPitch = 5000;
 
 // A tone's values about the midpoint, with the running sums that give the
 // energy of any stretch at once.
@@ -42,22 +84,17 @@ class Tone {
   const std::vector<double>& values() const { return x_; }
   // The energy of the values from..to.
   double energy(std::size_t from, std::size_t to) const { return energy_[to] - energy_[from]; }
+  // Their RMS.
+  double rms(std::size_t from, std::size_t to) const {
+    return to > from ? square_root(energy(from, to) / static_cast<double>(to - from)) : 0;
+  }
 
-  // The seam error of a loop start..end over the `window` values before
-  // each point.
-  double error(std::size_t start, std::size_t end, std::size_t window) const {
-    const double* a = x_.data() + start - window;
-    const double* b = x_.data() + end - window;
-    // Four sums side by side (the window is a multiple of four), added in
-    // the same order wherever the error is asked for.
-    double c0 = 0, c1 = 0, c2 = 0, c3 = 0;
-    for (std::size_t k = 0; k < window; k += 4) {
-      c0 += a[k] * b[k];
-      c1 += a[k + 1] * b[k + 1];
-      c2 += a[k + 2] * b[k + 2];
-      c3 += a[k + 3] * b[k + 3];
-    }
-    const double cross = (c0 + c1) + (c2 + c3);
+  // The seam error of a loop start..end over the samples before each point
+  // (at most kSeamWindow).
+  double error(std::size_t start, std::size_t end) const {
+    const std::size_t window = std::min(kSeamWindow, start);
+    double cross = 0;
+    for (std::size_t k = 1; k <= window; ++k) cross += x_[start - k] * x_[end - k];
     const double total = energy(start - window, start) + energy(end - window, end);
     if (total <= 0) return 0;
     return std::max(0.0, (total - 2 * cross) / total);
@@ -68,68 +105,38 @@ class Tone {
   std::vector<double> energy_;
 };
 
-// Up to `most` of `all`, evenly spread, the last one kept.
-std::vector<std::size_t> spread(const std::vector<std::size_t>& all, std::size_t most) {
-  if (all.size() <= most) return all;
-  std::vector<std::size_t> some;
-  some.reserve(most);
-  for (std::size_t k = 0; k < most; ++k) some.push_back(all[all.size() - 1 - k * (all.size() - 1) / (most - 1)]);
-  std::reverse(some.begin(), some.end());
-  return some;
-}
-
-// The RMS of the loudest stretch of `block` values, against which a loop's
-// level is judged.
-double loudest(const Tone& tone, std::size_t block) {
+// The RMS of the loudest stretch of the tone, against which a loop's level
+// is judged.
+double loudest(const Tone& tone) {
+  const std::size_t n = tone.size();
+  if (n < 64) return tone.rms(0, n);
+  const std::size_t block = std::clamp<std::size_t>(n / 16, 64, 2048);
   double most = 0;
-  for (std::size_t at = 0; at + block <= tone.size(); at += block / 2) {
-    most = std::max(most, tone.energy(at, at + block) / static_cast<double>(block));
-  }
-  return square_root(most);
+  for (std::size_t at = 0; at + block <= n; at += block / 2) most = std::max(most, tone.rms(at, at + block));
+  return most;
 }
 
-}  // namespace
-
-double seam_error_db(double error) { return 10.0 * natural_log(std::max(error, 1e-12)) / natural_log(10.0); }
-
-namespace {
-
-// The tone's period in samples from the autocorrelation of `pcm` (its
-// first clear peak, interpolated between samples); 0 when there is none.
-double tone_period(std::span<const std::uint8_t> pcm) {
-  // The autocorrelation of a stretch of at most 4096 values from the end
-  // of the tone, up to lags of half of it.
-  const std::size_t length = std::min<std::size_t>(pcm.size(), 4096);
+// The period in samples of `pcm` from its autocorrelation (its first clear
+// peak, interpolated between samples; the peak of as many periods as the
+// curve holds gives it finer); 0 when there is none.
+double period_of(std::span<const std::uint8_t> part, double* clarity = nullptr) {
+  const std::size_t length = part.size();
   if (length < 16) return 0;
-  const auto part = pcm.subspan(pcm.size() - length);
   double mean = 0;
   for (const std::uint8_t v : part) mean += v;
   mean /= static_cast<double>(length);
   std::vector<double> x(length);
   for (std::size_t i = 0; i < length; ++i) x[i] = part[i] - mean;
   const std::size_t most = length / 2;
-  std::vector<double> r(most + 1);
-  for (std::size_t lag = 0; lag <= most; ++lag) {
-    const std::size_t count = length - lag;
-    double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-    std::size_t i = 0;
-    for (; i + 4 <= count; i += 4) {
-      s0 += x[i] * x[i + lag];
-      s1 += x[i + 1] * x[i + 1 + lag];
-      s2 += x[i + 2] * x[i + 2 + lag];
-      s3 += x[i + 3] * x[i + 3 + lag];
-    }
-    for (; i < count; ++i) s0 += x[i] * x[i + lag];
-    r[lag] = ((s0 + s1) + (s2 + s3)) / static_cast<double>(count);
-  }
+  std::vector<double> r = autocorrelation(x, most);
+  for (std::size_t lag = 0; lag <= most; ++lag) r[lag] /= static_cast<double>(length - lag);
   if (r[0] <= 0) return 0;
-  // The first peak that comes near the highest: a clear period.
   double highest = 0;
   std::size_t past_zero = 1;
   while (past_zero < most && r[past_zero] > 0) ++past_zero;
   for (std::size_t lag = past_zero; lag < most; ++lag) highest = std::max(highest, r[lag]);
-  if (highest < 0.3 * r[0]) return 0;
-  // A peak's place between samples, by the parabola through it.
+  if (clarity) *clarity = highest / r[0];
+  if (highest < kClearPeriod * r[0]) return 0;
   const auto peak_at = [&](std::size_t lag) {
     const double a = r[lag - 1], b = r[lag], c = r[lag + 1];
     const double bend = a - 2 * b + c;
@@ -139,8 +146,6 @@ double tone_period(std::span<const std::uint8_t> pcm) {
   for (std::size_t lag = std::max<std::size_t>(past_zero, 2); lag < most; ++lag) {
     if (r[lag] >= 0.9 * highest && r[lag] >= r[lag - 1] && r[lag] >= r[lag + 1]) {
       const double first = peak_at(lag);
-      // The peak of as many periods as the curve holds gives the period
-      // that many times finer, where it is as clear.
       const auto periods = static_cast<std::size_t>(0.9 * static_cast<double>(most) / first);
       if (periods < 2) return first;
       const double around = first * static_cast<double>(periods);
@@ -157,145 +162,284 @@ double tone_period(std::span<const std::uint8_t> pcm) {
   return 0;
 }
 
+// The tone's period: over its last 4096 samples, or, where they hold none
+// (a tail of silence), over the 4096 around its loudest stretch.
+double tone_period(const Tone& tone, std::span<const std::uint8_t> pcm, double& clarity) {
+  const std::size_t n = pcm.size(), length = std::min<std::size_t>(n, 4096);
+  const double last = period_of(pcm.subspan(n - length), &clarity);
+  if (last > 0 || length == n) return last;
+  std::size_t loudest_at = 0;
+  double most = -1;
+  for (std::size_t at = 0; at + length <= n; at += length / 4) {
+    const double e = tone.energy(at, at + length);
+    if (e > most) {
+      most = e;
+      loudest_at = at;
+    }
+  }
+  return period_of(pcm.subspan(loudest_at, length), &clarity);
+}
+
+struct Candidate {
+  std::size_t start, end;
+  double error;
+  std::size_t periods;
+};
+
+// The best steady seam of every length near a whole number of periods: for each
+// number of periods, every length within the period's uncertainty, at
+// every start. Numbers of periods are thinned (more apart the longer) where
+// taking every one would pass the budget.
+template <typename Steady>
+std::vector<Candidate> search(const Tone& tone, double period, std::size_t first_start, const Steady& steady) {
+  const std::size_t n = tone.size();
+  const auto& x = tone.values();
+  if (first_start >= n) return {};
+  // (A period estimated a little long must not hide the longest loop.)
+  const auto most_periods = static_cast<std::size_t>(static_cast<double>(n - first_start) / period + 0.5);
+  const auto lags_of = [&](std::size_t m, double p) {
+    const double centre = static_cast<double>(m) * p;
+    // The first estimate may be off by a hundredth; the period followed
+    // from the seams found is finer.
+    const double slack = 2 + round_up(0.001 * centre + (m == 1 ? 0.01 * p : 0));
+    const auto from = static_cast<std::size_t>(std::max(1.0, round_down(centre - slack)));
+    const auto to = std::min(n - first_start, static_cast<std::size_t>(round_up(centre + slack)));
+    return std::pair<std::size_t, std::size_t>{from, to};
+  };
+  const auto cost_of = [&](double growth) {
+    double cost = 0;
+    for (std::size_t m = 1; m <= most_periods; m = std::max(m + 1, static_cast<std::size_t>(round_up(m * growth)))) {
+      const auto [from, to] = lags_of(m, period);
+      for (std::size_t lag = from; lag <= to; ++lag) cost += static_cast<double>(n - lag);
+    }
+    return cost;
+  };
+  double growth = 1;
+  while (growth < 4 && cost_of(growth) > kSearchBudget) growth = growth == 1 ? 1.02 : 1 + (growth - 1) * 1.5;
+  std::vector<Candidate> found;
+  double tracked = period;
+  std::vector<double> cross(n + 1);
+  for (std::size_t m = 1; m <= most_periods; m = std::max(m + 1, static_cast<std::size_t>(round_up(m * growth)))) {
+    const auto [from, to] = lags_of(m, tracked);
+    const double centre = static_cast<double>(m) * tracked;
+    // The best seam of these lengths: the greatest cross / total, kept as
+    // the pair (best_cross, best_total) so that no division is made.
+    double best_cross = -1, best_total = 1;
+    std::size_t best_start = 0, best_lag = 0;
+    for (std::size_t lag = from; lag <= to; ++lag) {
+      const std::size_t last_start = n - lag;
+      if (last_start < first_start) continue;
+      // cross[i]: the sum of x[k] x[k + lag] for k below i.
+      cross[0] = 0;
+      for (std::size_t i = 0; i < last_start; ++i) cross[i + 1] = cross[i] + x[i] * x[i + lag];
+      for (std::size_t s = first_start; s <= last_start; ++s) {
+        const std::size_t from_k = s > kSeamWindow ? s - kSeamWindow : 0;
+        const double total = tone.energy(from_k, s) + tone.energy(from_k + lag, s + lag);
+        const double c = cross[s] - cross[from_k];
+        // A seam in near-silence is none.
+        // Of seams alike to the last bit (flat stretches of a square), the
+        // length nearest a whole number of periods.
+        const double ahead = c * best_total - best_cross * total;
+        const bool better = ahead > 1e-12 * total * best_total ||
+                            (ahead > -1e-12 * total * best_total && lag != best_lag &&
+                             magnitude(static_cast<double>(lag) - centre) < magnitude(static_cast<double>(best_lag) - centre));
+        if (better && total >= 2.0 * static_cast<double>(s - from_k) * kSilentSeam * kSilentSeam &&
+            steady(Candidate{s, s + lag, 0, m})) {
+          best_cross = c;
+          best_total = total;
+          best_start = s;
+          best_lag = lag;
+        }
+      }
+    }
+    if (best_cross < 0) continue;
+    // Judged again in the order the reported figure is summed.
+    const Candidate best{best_start, best_start + best_lag, tone.error(best_start, best_start + best_lag), m};
+    if (best.error <= kRoughestSeamError) found.push_back(best);
+    // The period followed along the tone: a good seam of m periods gives
+    // it finer than the first estimate.
+    if (best.error <= kWorstSeamError) {
+      const double measured = static_cast<double>(best_lag) / static_cast<double>(m);
+      if (magnitude(measured - tracked) < 0.02 * tracked) tracked = measured;
+    }
+  }
+  return found;
+}
+
+// Whether a loop's content is a steady part of the tone: loud enough, no
+// gap at its seam or inside it, its level changing no faster than a
+// sustain's.
+bool steady(const Tone& tone, const Candidate& c, double period) {
+  // Mean squares throughout, compared without roots or logarithms: this is
+  // asked of many starts.
+  const std::size_t length = c.end - c.start;
+  const double power = tone.energy(c.start, c.end) / static_cast<double>(length);
+  if (power < kSilentLoop * kSilentLoop) return false;
+  const std::size_t window = std::min(kSeamWindow, c.start);
+  const double seam_floor = kSeamBelowLoop * kSeamBelowLoop * power * static_cast<double>(window);
+  if (tone.energy(c.start - window, c.start) < seam_floor || tone.energy(c.end - window, c.end) < seam_floor) return false;
+  const std::size_t span = std::min(c.end, std::max(length, static_cast<std::size_t>(kSustainPeriods * period)));
+  const std::size_t half = span / 2;
+  if (half >= 2) {
+    const double before = tone.energy(c.end - span, c.end - span + half);
+    const double after = tone.energy(c.end - half, c.end);
+    if (before > kMostChangeRatio * after || after > kMostChangeRatio * before) return false;
+  }
+  const auto blocks = std::clamp<std::size_t>(static_cast<std::size_t>(static_cast<double>(length) / std::max(period, 1.0)), 1, 16);
+  for (std::size_t b = 0; b < blocks && blocks > 1; ++b) {
+    const std::size_t from = c.start + b * length / blocks, to = c.start + (b + 1) * length / blocks;
+    if (tone.energy(from, to) < kGapInLoop * kGapInLoop * power * static_cast<double>(to - from)) return false;
+  }
+  return true;
+}
+
+// A one-shot: the tone falls from its loudest stretch to its end by 20 dB
+// (kOneShotLevel) or more, at kMostDecay dB per second or faster on average
+// (a drum, a hit, a pluck cut short), where a sustained tone holds its
+// level or decays slowly and a released one fell only after a sustain.
+bool one_shot(const Tone& tone, double rate) {
+  // Up to the end of its sound: silence after it is no decay.
+  std::size_t n = tone.size();
+  while (n > 0 && magnitude(tone.values()[n - 1]) <= 1) --n;
+  if (n < 64) return false;
+  const std::size_t block = std::clamp<std::size_t>(n / 16, 64, 2048);
+  double most = 0;
+  for (std::size_t at = 0; at + block <= n; at += block / 2) most = std::max(most, tone.rms(at, at + block));
+  // From the first stretch near the loudest: a sustained tone holds it a
+  // while before it falls, a hit only at its attack.
+  std::size_t at_most = 0;
+  while (tone.rms(at_most, at_most + block) < kNearLoudest * most) at_most += block / 2;
+  const double last = tone.rms(n - block, n);
+  if (last >= most * kOneShotLevel) return false;
+  const double fall = last > 0 ? level_db(most / last) : 120.0;
+  const double seconds = static_cast<double>(n - block - at_most) / rate;
+  return seconds <= 0 || fall / seconds >= kMostDecay;
+}
+
+// One cycle of a wave: the whole tone loops where its wrap (from its last
+// sample to its first) is as smooth as its own steps and its level holds
+// across it.
+bool single_cycle(const Tone& tone) {
+  const std::size_t n = tone.size();
+  if (n < 2 || n > kSingleCycleLongest || tone.rms(0, n) < kSilentLoop) return false;
+  const auto& x = tone.values();
+  double steepest = 0;
+  for (std::size_t i = 1; i < n; ++i) steepest = std::max(steepest, magnitude(x[i] - x[i - 1]));
+  double low = x[0], high = x[0];
+  for (const double v : x) {
+    low = std::min(low, v);
+    high = std::max(high, v);
+  }
+  // A ramp (a saw) wraps from one extreme to the other.
+  if (high - low < 2 * kSilentLoop) return false;  // a constant is no wave
+  const double near = 0.1 * (high - low);
+  const bool ramp = (x[n - 1] - low <= near && high - x[0] <= near) || (high - x[n - 1] <= near && x[0] - low <= near);
+  if (!ramp && magnitude(x[0] - x[n - 1]) > 1.5 * steepest + 1) return false;
+  // A cycle does not end in silence: a sound cut short does.
+  std::size_t silent = 0;
+  while (silent < n && magnitude(x[n - 1 - silent]) <= 1) ++silent;
+  if (silent >= std::max<std::size_t>(2, n / 32)) return false;
+  // A cycle crosses its midline a few times; noise crosses it all along.
+  const double mean = [&] {
+    double sum = 0;
+    for (const double v : x) sum += v;
+    return sum / static_cast<double>(n);
+  }();
+  std::size_t crossings = 0;
+  for (std::size_t i = 1; i < n; ++i) crossings += (x[i - 1] < mean) != (x[i] < mean);
+  if (crossings > std::min(std::max<std::size_t>(32, n / 16), std::max<std::size_t>(2, n / 4))) return false;
+  if (n < 8) return true;
+  const double first = tone.energy(0, n / 2), second = tone.energy(n / 2, n);
+  return first > 0 && second > 0 && first < 20 * second && second < 20 * first;
+}
+
 }  // namespace
 
-std::vector<LoopSuggestion> suggest_loops(std::span<const std::uint8_t> tail, std::uint32_t offset, std::size_t count) {
+double seam_error_db(double error) { return 10.0 * natural_log(std::max(error, 1e-12)) / natural_log(10.0); }
+
+double level_db(double level) { return 20.0 * natural_log(std::max(level, 1e-6)) / natural_log(10.0); }
+
+std::vector<LoopSuggestion> suggest_loops(std::span<const std::uint8_t> tail, std::uint32_t rate, std::uint32_t offset,
+                                          std::size_t count) {
   const std::size_t n = tail.size();
   if (n < kLoopFinderShortest || count == 0) return {};
+  const double hz = rate > 0 ? rate : kRateUnknown;
   const Tone tone(tail);
-  const auto& x = tone.values();
-  const double period = tone_period(tail);
-  const std::size_t shortest =
-      std::max<std::size_t>({kSeamWindow / 2, n / 16, static_cast<std::size_t>(4 * period)});
-  const double loud = loudest(tone, std::clamp<std::size_t>(n / 16, 64, 2048));
-  if (loud <= 0) return {};
-  // Rising crossings: the value before is below the midpoint, this one is not.
-  std::vector<std::size_t> ends, starts;
-  const std::size_t first_end = std::max(n / 2, kSeamWindow + shortest);
-  for (std::size_t i = kSeamWindow; i < n; ++i) {
-    if (!(x[i - 1] < 0 && x[i] >= 0)) continue;
-    if (i >= first_end) ends.push_back(i);
-    starts.push_back(i);
+  const double loud = loudest(tone);
+  if (loud < kSilentLoop) return {};
+  double clarity = 0;
+  double period = tone_period(tone, tail, clarity);
+  // A period shorter than the highest pitch of an instrument is the
+  // ripple of noise.
+  if (period > 0 && hz / period > kHighestPitch) period = 0;
+  std::vector<Candidate> passed;
+  if (period >= 1 && !one_shot(tone, hz)) {
+    const auto shortest_window = static_cast<std::size_t>(std::clamp(round_up(period), 4.0, double{kSeamWindow}));
+    const std::size_t first_start = n < kShortTone ? shortest_window : kSeamWindow;
+    passed = search(tone, period, first_start, [&](const Candidate& c) { return steady(tone, c, period); });
   }
-  // The tone's last sample may end a loop too.
-  if (n >= first_end) ends.push_back(n);
-  ends = spread(ends, kMostEnds);
-  starts = spread(starts, kMostStarts);
-  // A loop's level: its RMS against the loudest stretch.
-  const auto level = [&](std::size_t start, std::size_t end) {
-    return square_root(tone.energy(start, end) / static_cast<double>(end - start)) / loud;
-  };
-  struct Pair {
-    std::size_t start, end;
-    double error;
-  };
-  // The coarse pass: every pair of crossings on a short window.
-  std::vector<Pair> coarse;
-  for (const std::size_t end : ends) {
-    for (const std::size_t start : starts) {
-      if (start + shortest > end) break;
-      coarse.push_back({start, end, tone.error(start, end, kCoarseWindow)});
-    }
+  // Rough seams only where there is no smooth one, and for a clearly
+  // pitched tone.
+  if (clarity < kClearPitch ||
+      std::any_of(passed.begin(), passed.end(), [](const Candidate& c) { return c.error <= kWorstSeamError; })) {
+    std::erase_if(passed, [](const Candidate& c) { return c.error > kWorstSeamError; });
   }
-  // By seam, and between equal seams the longer loop first.
-  const auto by_error = [](const Pair& a, const Pair& b) {
-    if (a.error != b.error) return a.error < b.error;
-    return a.end - a.start > b.end - b.start;
-  };
-  const std::size_t kept = std::min(coarse.size(), kRefined * 4);
-  std::partial_sort(coarse.begin(), coarse.begin() + static_cast<std::ptrdiff_t>(kept), coarse.end(), by_error);
-  coarse.resize(kept);
-  // Refined: moved along the tone together by up to half a period, then
-  // each point by a few samples, judged on the whole window.
-  const auto fits = [&](std::ptrdiff_t start, std::ptrdiff_t end) {
-    return start >= static_cast<std::ptrdiff_t>(kSeamWindow) && end <= static_cast<std::ptrdiff_t>(n) &&
-           end >= static_cast<std::ptrdiff_t>(first_end) && end - start >= static_cast<std::ptrdiff_t>(shortest);
-  };
-  const auto half_period = static_cast<std::ptrdiff_t>(std::clamp(period / 2, 2.0, 512.0));
-  std::vector<Pair> refined;
-  std::vector<std::pair<std::size_t, std::size_t>> seen;
-  for (const Pair& pair : coarse) {
-    if (refined.size() == kRefined) break;
-    const bool near = std::any_of(refined.begin(), refined.end(), [&](const Pair& r) {
-      const auto apart = [](std::size_t a, std::size_t b) { return a > b ? a - b : b - a; };
-      return apart(r.start, pair.start) < static_cast<std::size_t>(half_period) &&
-             apart(r.end, pair.end) < static_cast<std::size_t>(half_period);
-    });
-    if (near) continue;
-    Pair best{pair.start, pair.end, 2};
-    const auto s0 = static_cast<std::ptrdiff_t>(pair.start), e0 = static_cast<std::ptrdiff_t>(pair.end);
-    for (std::ptrdiff_t shift = -half_period; shift <= half_period; ++shift) {
-      if (!fits(s0 + shift, e0 + shift)) continue;
-      const double error = tone.error(static_cast<std::size_t>(s0 + shift), static_cast<std::size_t>(e0 + shift), kSeamWindow);
-      if (error < best.error) best = {static_cast<std::size_t>(s0 + shift), static_cast<std::size_t>(e0 + shift), error};
-    }
-    if (best.error > 1) continue;
-    const auto s1 = static_cast<std::ptrdiff_t>(best.start), e1 = static_cast<std::ptrdiff_t>(best.end);
-    for (std::ptrdiff_t ds = -kNudge; ds <= kNudge; ++ds) {
-      for (std::ptrdiff_t de = -kNudge; de <= kNudge; ++de) {
-        if (!fits(s1 + ds, e1 + de)) continue;
-        const double error = tone.error(static_cast<std::size_t>(s1 + ds), static_cast<std::size_t>(e1 + de), kSeamWindow);
-        if (error < best.error) best = {static_cast<std::size_t>(s1 + ds), static_cast<std::size_t>(e1 + de), error};
-      }
-    }
-    refined.push_back(best);
+  if (passed.empty()) {
+    if (offset == 0 && single_cycle(tone) && !one_shot(tone, hz)) return {{0, static_cast<std::uint32_t>(n), 0, 1, 1}};
+    return {};
   }
+  // A loop 20 dB below the tone's loudest stretch is near-silence beside it.
+  const auto level = [&](const Candidate& c) { return tone.rms(c.start, c.end) / loud; };
+  std::erase_if(passed, [&](const Candidate& c) { return level(c) < kQuietestLoop; });
   // A pitch that moves within the loop (a swept drum) is no steady part:
-  // the period where the loop begins and where it ends differ.
-  const auto pitch_moves = [&](const Pair& p) {
-    const std::size_t length = std::min<std::size_t>(1024, (p.end - p.start) / 2);
-    const double first = tone_period(tail.subspan(p.start, length));
-    const double last = tone_period(tail.subspan(p.end - length, length));
-    return first > 0 && last > 0 && (last > first * (1 + kPitchDrift) || last < first * (1 - kPitchDrift));
+  // the period where the loop begins and where it ends differ. Judged on
+  // the loops in the order they would be offered, as many as are needed.
+  const auto pitch_moves = [&](const Candidate& c) {
+    // Each stretch holds two and a half of the loop's periods at least, so
+    // that its period shows.
+    const double own = static_cast<double>(c.end - c.start) / static_cast<double>(c.periods);
+    const auto length = std::min(n, std::max(std::min<std::size_t>(4096, (c.end - c.start) / 2),
+                                             static_cast<std::size_t>(2.5 * own) + 2));
+    const double first = period_of(tail.subspan(std::min(c.start, n - length), length));
+    const double last = period_of(tail.subspan(c.end >= length ? c.end - length : 0, length));
+    // A pitch too blurred to read at either end moves too.
+    return first == 0 || last == 0 || last > first * (1 + kPitchDrift) || last < first * (1 - kPitchDrift);
   };
-  // Too quiet to be the tone's steady part, or no seam worth a loop.
-  refined.erase(std::remove_if(refined.begin(), refined.end(),
-                               [&](const Pair& p) {
-                                 return p.error > kWorstSeamError || level(p.start, p.end) < kQuietestLoop;
-                               }),
-                refined.end());
-  std::sort(refined.begin(), refined.end(), by_error);
-  // The pitch is judged on the best candidates only, as many as may be
-  // offered and a few more (it takes time).
-  std::vector<Pair> steady;
-  for (const Pair& p : refined) {
-    if (steady.size() == count + 4) break;
-    if (!pitch_moves(p)) steady.push_back(p);
-  }
-  refined = std::move(steady);
-  // The order offered: by seam; among seams alike the longer first; a quiet
-  // loop after a louder one whose seam is nearly as good.
-  std::vector<Pair> order;
-  std::vector<bool> taken(refined.size(), false);
-  while (order.size() < std::min(count, refined.size())) {
-    std::size_t pick = refined.size();
-    for (std::size_t k = 0; k < refined.size(); ++k) {
-      if (taken[k]) continue;
-      if (pick == refined.size()) {
-        pick = k;
-        continue;
-      }
-      const Pair& a = refined[pick];
-      const Pair& b = refined[k];
-      const bool a_quiet = level(a.start, a.end) < kQuietLevel, b_quiet = level(b.start, b.end) < kQuietLevel;
-      if (a_quiet && !b_quiet && b.error <= a.error * kNearlyAsGood) {
-        pick = k;
-      } else if (a_quiet == b_quiet && b.error <= a.error * kAlike + 1e-12 && b.end - b.start > a.end - a.start) {
-        pick = k;
-      }
-    }
-    taken[pick] = true;
-    order.push_back(refined[pick]);
-  }
+  // The order offered: the longest loop whose seam is alike to the best
+  // and that no loop of nearly its length betters, then the same of the
+  // rest.
+  std::sort(passed.begin(), passed.end(), [](const Candidate& a, const Candidate& b) { return a.end - a.start > b.end - b.start; });
   std::vector<LoopSuggestion> best;
-  for (const Pair& p : order) {
-    LoopSuggestion s;
-    s.start = static_cast<std::uint32_t>(p.start) + offset;
-    s.end = static_cast<std::uint32_t>(p.end) + offset;
-    s.error = p.error;
-    s.periods = period > 0 ? static_cast<double>(p.end - p.start) / period : 0;
-    s.level = level(p.start, p.end);
-    best.push_back(s);
+  std::vector<bool> taken(passed.size(), false);
+  std::size_t moving = 0;
+  while (best.size() < count) {
+    double least = 2;
+    for (std::size_t k = 0; k < passed.size(); ++k) {
+      if (!taken[k]) least = std::min(least, passed[k].error);
+    }
+    if (least > 1) break;
+    std::size_t pick = passed.size();
+    for (std::size_t k = 0; k < passed.size() && pick == passed.size(); ++k) {
+      if (taken[k]) continue;
+      const Candidate& c = passed[k];
+      // The least error of the loops at least 0.9 of c's length.
+      double near = c.error;
+      for (std::size_t j = 0; j < passed.size(); ++j) {
+        if (static_cast<double>(passed[j].end - passed[j].start) < kLongerLength * static_cast<double>(c.end - c.start)) break;
+        if (!taken[j]) near = std::min(near, passed[j].error);
+      }
+      if (c.error <= std::max(kAlike * least, kInaudible) && c.error <= kNearBest * near + 1e-12) pick = k;
+    }
+    if (pick == passed.size()) break;
+    taken[pick] = true;
+    if (pitch_moves(passed[pick])) {
+      // A pitch that moves in one loop moves in the next: a few are judged.
+      if (++moving == kMostMoving) break;
+      continue;
+    }
+    const Candidate& c = passed[pick];
+    best.push_back({static_cast<std::uint32_t>(c.start) + offset, static_cast<std::uint32_t>(c.end) + offset, c.error,
+                    static_cast<double>(c.periods), level(c)});
   }
   return best;
 }

@@ -834,7 +834,7 @@ TEST(Encoders, AutoloopLoopsAudioWithoutALoop) {
   EXPECT_LE(std::abs(periods - std::round(periods)) * 37.3 / (end - start), 0.005);
   // The loop the finder gives the stored tone, with its quality.
   const std::string stored = bank.substr(kHeader, 20000);
-  const auto found = suggest_loops(std::span(reinterpret_cast<const std::uint8_t*>(stored.data()), stored.size()), 0, 1);
+  const auto found = suggest_loops(std::span(reinterpret_cast<const std::uint8_t*>(stored.data()), stored.size()), 22050, 0, 1);
   ASSERT_FALSE(found.empty());
   EXPECT_EQ(found[0].start, start);
   EXPECT_EQ(found[0].end, end);

@@ -155,6 +155,21 @@ double seam_error_of(const std::vector<std::uint8_t>& pcm, std::size_t start, st
   return energy > 0 ? difference / energy : 0;
 }
 
+double loudest_rms(const std::vector<std::uint8_t>& pcm) {
+  const std::size_t n = pcm.size();
+  if (n < 64) return rms(pcm, 0, n);
+  const std::size_t block = std::clamp<std::size_t>(n / 16, 64, 2048);
+  double most = 0;
+  for (std::size_t at = 0; at + block <= n; at += block / 2) most = std::max(most, rms(pcm, at, at + block));
+  return most;
+}
+
+double rms(const std::vector<std::uint8_t>& pcm, std::size_t from, std::size_t to) {
+  double sum = 0;
+  for (std::size_t i = from; i < to; ++i) sum += (pcm[i] - 128.0) * (pcm[i] - 128.0);
+  return to > from ? std::sqrt(sum / static_cast<double>(to - from)) : 0;
+}
+
 Reference best_seam(const std::vector<std::uint8_t>& pcm, std::size_t shortest, double quietest) {
   const std::size_t n = pcm.size(), w = kWindow;
   std::vector<double> x(n), energy(n + 1, 0);
@@ -162,12 +177,7 @@ Reference best_seam(const std::vector<std::uint8_t>& pcm, std::size_t shortest, 
     x[i] = pcm[i] - 128.0;
     energy[i + 1] = energy[i] + x[i] * x[i];
   }
-  // The loudest stretch, as the finder takes it.
-  const std::size_t block = std::clamp<std::size_t>(n / 16, 64, 2048);
-  double loudest = 0;
-  for (std::size_t at = 0; at + block <= n; at += block / 2) {
-    loudest = std::max(loudest, (energy[at + block] - energy[at]) / static_cast<double>(block));
-  }
+  const double loudest = loudest_rms(pcm) * loudest_rms(pcm);
   Reference best;
   std::vector<double> product(n);
   for (std::size_t length = std::max<std::size_t>(shortest, 1); length + w <= n; ++length) {
@@ -178,7 +188,6 @@ Reference best_seam(const std::vector<std::uint8_t>& pcm, std::size_t shortest, 
     for (std::size_t start = w; start + length <= n; ++start) {
       if (start > w) cross += product[start - 1] - product[start - 1 - w];
       const std::size_t end = start + length;
-      if (end < n / 2) continue;
       const double level = (energy[end] - energy[start]) / static_cast<double>(length);
       if (level < quietest * quietest * loudest) continue;
       const double total = energy[start] - energy[start - w] + energy[end] - energy[end - w];

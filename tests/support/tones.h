@@ -35,8 +35,13 @@ struct Reference {
   bool found = false;
 };
 
-// The least seam error over every loop whose end is in the last half of
-// `pcm`, at least `shortest` long and at least `quietest` of the tone's
+// The RMS of the tone's loudest stretch, as the finder takes it, and of
+// the values from..to.
+double loudest_rms(const std::vector<std::uint8_t>& pcm);
+double rms(const std::vector<std::uint8_t>& pcm, std::size_t from, std::size_t to);
+
+// The least seam error over every loop of `pcm` that starts at kWindow or
+// later, at least `shortest` long and at least `quietest` of the tone's
 // loudest stretch in level (as the finder measures both); every start and
 // end, the cross terms of each length as running sums.
 Reference best_seam(const std::vector<std::uint8_t>& pcm, std::size_t shortest, double quietest);
