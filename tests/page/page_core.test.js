@@ -210,3 +210,14 @@ test("a crossfade blends the end into what comes before the start, cut to fit", 
   assert.equal(pcm[299], before[99]);
   assert.notDeepEqual(pcm.slice(268, 300), before.slice(268, 300));
 });
+
+test("a crossfade's gains and clamp are the program's", () => {
+  // Unlike values: equal-power gains (linear ones would give 178 first).
+  const unlike = Uint8Array.from([28, 28, 28, 28, 228, 228, 228, 228]);
+  K.crossfade(unlike, 4, 8, 4);
+  assert.deepEqual(Array.from(unlike.slice(4)), [182, 128, 74, 28]);
+  // A sum past full scale stays at 255 and does not wrap.
+  const loud = Uint8Array.from([255, 0, 255, 255]);
+  K.crossfade(loud, 2, 4, 2);
+  assert.deepEqual(Array.from(loud.slice(2)), [255, 0]);
+});

@@ -29,7 +29,8 @@ TEST(Sound, EightBitStepRoundsHalfAwayAndClamps) {
                                          {std::nan(""), 0, 0},
                                          {0, 0.6, 1},
                                          {0, -0.6, -1},
-                                         {10.2 / 128, -0.3, 10}}) {
+                                         {10.2 / 128, -0.3, 10},
+                                         {32640.0 / 32768, 0, 127}}) {  // rounds to 128: clamped, not wrapped
     EXPECT_EQ(to_pcm8(c.value, c.noise), 128 + c.step) << c.value << " " << c.noise;
   }
 }
@@ -48,6 +49,11 @@ TEST(Sound, DitherIsTriangularTheToneOwnAndTheSameEachPass) {
   EXPECT_TRUE(differs);
   EXPECT_LT(largest, 1.0);
   EXPECT_NEAR(sum / 10000, 0, 0.02);
+  // Tone 0's sequence, as every bank made with --dither holds it.
+  Dither first(0);
+  std::vector<int> bytes;
+  for (int k = 0; k < 8; ++k) bytes.push_back(to_pcm8(0.1, first.next()));
+  EXPECT_EQ(bytes, (std::vector<int>{141, 140, 142, 142, 140, 141, 140, 141}));
 }
 
 TEST(Sound, TrimKeepsTheSoundAndTheLoop) {
@@ -63,6 +69,7 @@ TEST(Sound, TrimKeepsTheSoundAndTheLoop) {
            {{m, m, m}, std::nullopt, 0, 0},
            {{m, m, 1, m, m, m}, std::pair<std::uint64_t, std::uint64_t>(1, 5), 1, 4},  // the loop stays
            {{m, m, 1, m, m, m}, std::pair<std::uint64_t, std::uint64_t>(3, 9), 2, 1},  // one past the data is none
+           {{m, m, 1, m, m, m}, std::pair<std::uint64_t, std::uint64_t>(2, 6), 2, 4},  // ending at the last value
            {{m, m, m, m}, std::pair<std::uint64_t, std::uint64_t>(1, 3), 1, 2},
        }) {
     SoundExtent sound;
@@ -90,8 +97,11 @@ TEST(Sound, CrossfadeBlendsTheEndIntoWhatComesBeforeTheStart) {
   // Unlike (opposite): equal power, so the middle keeps its loudness.
   std::vector<std::uint8_t> a = {228, 228, 228, 228}, b = {28, 28, 28, 28};
   crossfade(a, b);
-  EXPECT_EQ(a.back(), 28);
-  EXPECT_EQ(a[1], 128);  // t = 1/2: equal gains of opposite values
+  EXPECT_EQ(a, (std::vector<std::uint8_t>{182, 128, 74, 28}));  // linear gains would give 178 first
+  // A sum past full scale is clamped, not wrapped.
+  std::vector<std::uint8_t> loud = {255, 255}, zero = {255, 0};
+  crossfade(loud, zero);
+  EXPECT_EQ(loud, (std::vector<std::uint8_t>{255, 0}));
 }
 
 }  // namespace
