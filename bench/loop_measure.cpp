@@ -24,18 +24,9 @@ std::uint32_t u32(const std::vector<std::uint8_t>& b, std::size_t at) {
   return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
 }
 
-// The seam error over the samples there are before the start (at most 64);
-// -1 for a loop from the tone's first sample.
+// The seam error; -1 for a loop from the tone's first sample.
 double seam(const std::vector<std::uint8_t>& pcm, std::size_t start, std::size_t end) {
-  const std::size_t w = std::min<std::size_t>(64, start);
-  if (w == 0) return -1;
-  double difference = 0, energy = 0;
-  for (std::size_t k = 1; k <= w; ++k) {
-    const double a = pcm[start - k] - 128.0, b = pcm[end - k] - 128.0;
-    difference += (a - b) * (a - b);
-    energy += a * a + b * b;
-  }
-  return energy > 0 ? difference / energy : 0;
+  return start == 0 ? -1 : korvex::test::seam_error_of(pcm, start, end);
 }
 
 }  // namespace

@@ -147,7 +147,7 @@ std::vector<TestTone> test_tones() {
 
 double seam_error_of(const std::vector<std::uint8_t>& pcm, std::size_t start, std::size_t end) {
   double difference = 0, energy = 0;
-  for (std::size_t k = 1; k <= kWindow; ++k) {
+  for (std::size_t k = 1; k <= std::min(kWindow, start); ++k) {
     const double a = pcm[start - k] - 128.0, b = pcm[end - k] - 128.0;
     difference += (a - b) * (a - b);
     energy += a * a + b * b;

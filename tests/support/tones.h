@@ -26,7 +26,8 @@ std::vector<TestTone> test_tones();
 inline constexpr std::size_t kWindow = 64;
 
 // sum (a - b)^2 / sum (a^2 + b^2) over those samples, a before the start, b
-// before the end, about the midpoint.
+// before the end, about the midpoint (as many as there are before a start
+// nearer the tone's first sample).
 double seam_error_of(const std::vector<std::uint8_t>& pcm, std::size_t start, std::size_t end);
 
 struct Reference {
