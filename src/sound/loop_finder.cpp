@@ -48,6 +48,8 @@ constexpr std::size_t kShortTone = 512;
 constexpr std::size_t kSingleCycleLongest = 4096;
 // The products of samples the search may take for one tone (its time).
 constexpr double kSearchBudget = 4e6;
+// Starts looked at together in the search.
+constexpr std::size_t kStartBlock = 64;
 // The rate of a tone that gives none.
 constexpr std::uint32_t kRateUnknown = 16000;
 
@@ -74,14 +76,23 @@ constexpr double kHighestPitch = 5000;
 // energy of any stretch at once.
 class Tone {
  public:
-  explicit Tone(std::span<const std::uint8_t> pcm) : x_(pcm.size()), energy_(pcm.size() + 1) {
+  explicit Tone(std::span<const std::uint8_t> pcm)
+      : x_(pcm.size()), levels_(pcm.size()), energy_(pcm.size() + 1), sums_(pcm.size() + 1) {
+    // (At most kLoopFinderWindow samples of at most 128 squared: the sums
+    // fit 32 bits.)
     for (std::size_t i = 0; i < pcm.size(); ++i) {
-      x_[i] = static_cast<double>(pcm[i]) - 128.0;
-      energy_[i + 1] = energy_[i] + x_[i] * x_[i];
+      levels_[i] = static_cast<std::int32_t>(pcm[i]) - 128;
+      x_[i] = levels_[i];
+      sums_[i + 1] = sums_[i] + levels_[i] * levels_[i];
+      energy_[i + 1] = static_cast<double>(sums_[i + 1]);
     }
   }
   std::size_t size() const { return x_.size(); }
   const std::vector<double>& values() const { return x_; }
+  // The same as whole levels, and their energies from the first sample:
+  // the search sums them exactly, in integers.
+  const std::vector<std::int32_t>& levels() const { return levels_; }
+  const std::vector<std::int32_t>& sums() const { return sums_; }
   // The energy of the values from..to.
   double energy(std::size_t from, std::size_t to) const { return energy_[to] - energy_[from]; }
   // Their RMS.
@@ -102,7 +113,9 @@ class Tone {
 
  private:
   std::vector<double> x_;
+  std::vector<std::int32_t> levels_;
   std::vector<double> energy_;
+  std::vector<std::int32_t> sums_;
 };
 
 // The RMS of the loudest stretch of the tone, against which a loop's level
@@ -180,6 +193,23 @@ double tone_period(const Tone& tone, std::span<const std::uint8_t> pcm, double& 
   return period_of(pcm.subspan(loudest_at, length), &clarity);
 }
 
+// Whether any start from..to (each with a whole seam window before it)
+// may come near `ratio`, the best cross / total so far: in single
+// precision, all the starts at once, by a margin far above its rounding, so
+// that no start that ties or betters it is missed. `late` is the energy
+// sums one loop on.
+bool any_near(const std::int32_t* sums, const std::int32_t* late, const std::int32_t* cross, std::size_t from,
+              std::size_t to, double ratio) {
+  const float least = static_cast<float>(ratio) - 1e-5F;
+  std::int32_t near = 0;
+  for (std::size_t s = from; s < to; ++s) {
+    const auto total = static_cast<float>(sums[s] - sums[s - kSeamWindow] + late[s] - late[s - kSeamWindow]);
+    const float gap = static_cast<float>(cross[s] - cross[s - kSeamWindow]) - least * total;
+    near |= gap >= 0 ? -1 : 0;
+  }
+  return near != 0;
+}
+
 struct Candidate {
   std::size_t start, end;
   double error;
@@ -193,7 +223,6 @@ struct Candidate {
 template <typename Steady>
 std::vector<Candidate> search(const Tone& tone, double period, std::size_t first_start, const Steady& steady) {
   const std::size_t n = tone.size();
-  const auto& x = tone.values();
   if (first_start >= n) return {};
   // (A period estimated a little long must not hide the longest loop.)
   const auto most_periods = static_cast<std::size_t>(static_cast<double>(n - first_start) / period + 0.5);
@@ -218,37 +247,53 @@ std::vector<Candidate> search(const Tone& tone, double period, std::size_t first
   while (growth < 4 && cost_of(growth) > kSearchBudget) growth = growth == 1 ? 1.02 : 1 + (growth - 1) * 1.5;
   std::vector<Candidate> found;
   double tracked = period;
-  std::vector<double> cross(n + 1);
+  const auto& level = tone.levels();
+  const auto& sums = tone.sums();
+  std::vector<std::int32_t> cross(n + 1);
   for (std::size_t m = 1; m <= most_periods; m = std::max(m + 1, static_cast<std::size_t>(round_up(m * growth)))) {
     const auto [from, to] = lags_of(m, tracked);
     const double centre = static_cast<double>(m) * tracked;
     // The best seam of these lengths: the greatest cross / total, kept as
-    // the pair (best_cross, best_total) so that no division is made.
-    double best_cross = -1, best_total = 1;
+    // the pair (best_cross, best_total) so that no division is made; the
+    // sums are whole, so the comparison is exact.
+    std::int64_t best_cross = -1, best_total = 1;
     std::size_t best_start = 0, best_lag = 0;
     for (std::size_t lag = from; lag <= to; ++lag) {
       const std::size_t last_start = n - lag;
       if (last_start < first_start) continue;
       // cross[i]: the sum of x[k] x[k + lag] for k below i.
       cross[0] = 0;
-      for (std::size_t i = 0; i < last_start; ++i) cross[i + 1] = cross[i] + x[i] * x[i + lag];
-      for (std::size_t s = first_start; s <= last_start; ++s) {
-        const std::size_t from_k = s > kSeamWindow ? s - kSeamWindow : 0;
-        const double total = tone.energy(from_k, s) + tone.energy(from_k + lag, s + lag);
-        const double c = cross[s] - cross[from_k];
-        // A seam in near-silence is none.
-        // Of seams alike to the last bit (flat stretches of a square), the
-        // length nearest a whole number of periods.
-        const double ahead = c * best_total - best_cross * total;
-        const bool better = ahead > 1e-12 * total * best_total ||
-                            (ahead > -1e-12 * total * best_total && lag != best_lag &&
-                             magnitude(static_cast<double>(lag) - centre) < magnitude(static_cast<double>(best_lag) - centre));
-        if (better && total >= 2.0 * static_cast<double>(s - from_k) * kSilentSeam * kSilentSeam &&
-            steady(Candidate{s, s + lag, 0, m})) {
-          best_cross = c;
-          best_total = total;
-          best_start = s;
-          best_lag = lag;
+      const std::int32_t* ahead_of = level.data() + lag;
+      for (std::size_t i = 0; i < last_start; ++i) cross[i + 1] = cross[i] + level[i] * ahead_of[i];
+      for (std::size_t block = first_start; block <= last_start; block += kStartBlock) {
+        const std::size_t block_end = std::min(last_start + 1, block + kStartBlock);
+        // Most blocks hold no start that comes near the best so far: they
+        // are passed over on a quick look at all their starts at once (by
+        // a margin, so that no start that ties or betters it is missed).
+        if (block >= kSeamWindow && best_cross >= 0 &&
+            !any_near(sums.data(), sums.data() + lag, cross.data(), block, block_end,
+                      static_cast<double>(best_cross) / static_cast<double>(best_total))) {
+          continue;
+        }
+        for (std::size_t s = block; s < block_end; ++s) {
+          const std::size_t from_k = s > kSeamWindow ? s - kSeamWindow : 0;
+          const std::int64_t total = sums[s] - sums[from_k] + sums[s + lag] - sums[from_k + lag];
+          const std::int64_t c = cross[s] - cross[from_k];
+          // Of seams alike to the last bit (flat stretches of a square), the
+          // length nearest a whole number of periods.
+          const std::int64_t ahead = c * best_total - best_cross * total;
+          if (ahead < 0) continue;
+          const bool better =
+              ahead > 0 || (lag != best_lag && magnitude(static_cast<double>(lag) - centre) <
+                                                   magnitude(static_cast<double>(best_lag) - centre));
+          // A seam in near-silence is none.
+          if (better && total >= static_cast<std::int64_t>(2 * (s - from_k) * kSilentSeam * kSilentSeam) &&
+              steady(Candidate{s, s + lag, 0, m})) {
+            best_cross = c;
+            best_total = total;
+            best_start = s;
+            best_lag = lag;
+          }
         }
       }
     }
@@ -361,6 +406,10 @@ double level_db(double level) { return 20.0 * natural_log(std::max(level, 1e-6))
 
 std::vector<LoopSuggestion> suggest_loops(std::span<const std::uint8_t> tail, std::uint32_t rate, std::uint32_t offset,
                                           std::size_t count) {
+  if (tail.size() > kLoopFinderWindow) {
+    offset += static_cast<std::uint32_t>(tail.size() - kLoopFinderWindow);
+    tail = tail.subspan(tail.size() - kLoopFinderWindow);
+  }
   const std::size_t n = tail.size();
   if (n < kLoopFinderShortest || count == 0) return {};
   const double hz = rate > 0 ? rate : kRateUnknown;

@@ -2,6 +2,7 @@
 // banks are made of; its properties on a sine and a decaying sine; and
 // nothing where a tone has no steady part.
 #include "sound/loop_finder.h"
+#include "sound/autocorrelation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,6 +26,25 @@ std::vector<std::uint8_t> wave(std::size_t n, double period, double decay = 0) {
     out[i] = static_cast<std::uint8_t>(std::lround(v));
   }
   return out;
+}
+
+// The transform's sums equal the direct ones for every length of stretch,
+// odd and even, down to one value.
+TEST(Autocorrelation, EqualsTheDirectSums) {
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> level(-128, 127);
+  for (const std::size_t n : {1, 2, 3, 5, 16, 17, 100, 1000, 4097}) {
+    std::vector<double> x(n);
+    for (double& v : x) v = level(random);
+    const std::size_t most = n - 1;
+    const std::vector<double> r = autocorrelation(x, most);
+    ASSERT_EQ(r.size(), most + 1);
+    for (std::size_t lag = 0; lag <= most; ++lag) {
+      double direct = 0;
+      for (std::size_t i = 0; i + lag < n; ++i) direct += x[i] * x[i + lag];
+      ASSERT_NEAR(r[lag], direct, 1e-6 * (1 + std::abs(direct)) + 1e-3) << "n " << n << ", lag " << lag;
+    }
+  }
 }
 
 // The first suggestion's seam is within a quarter of the best that any
