@@ -24,8 +24,12 @@ constexpr double kGapInLoop = 0.1;
 constexpr double kMostChangeRatio = 1.5849;  // 2 dB in energy
 constexpr double kSustainPeriods = 4;
 // The fastest average fall (dB per second) from a tone's loudest stretch
-// to its end that a sustained tone has: a drum or a hit falls faster.
+// to its end that a sustained tone has: a drum or a hit falls faster. A
+// clearly pitched tone (a struck string, whose every period repeats the
+// last) may fall faster and still ring on.
 constexpr double kMostDecay = 75.0;
+constexpr double kMostPitchedDecay = 150.0;
+constexpr double kRinging = 0.9;
 // A one-shot falls by 20 dB or more from its loudest stretch to its end.
 constexpr double kOneShotLevel = 0.1;
 constexpr double kNearLoudest = 0.7;  // -3 dB
@@ -70,7 +74,12 @@ constexpr double kClearPeriod = 0.5;
 constexpr double kRoughestSeamError = 0.25;
 constexpr double kClearPitch = 0.7;
 // The highest pitch (Hz) of a tone's period: above the piano's highest.
+// A shorter period is the ripple of noise, unless the tone repeats it
+// clearly (a high sample recorded at a low rate) and it spans at least
+// kShortestPeriod samples.
 constexpr double kHighestPitch = 5000;
+constexpr double kClearHighPitch = 0.8;
+constexpr double kShortestPeriod = 4;
 
 // A tone's values about the midpoint, with the running sums that give the
 // energy of any stretch at once.
@@ -175,12 +184,78 @@ double period_of(std::span<const std::uint8_t> part, double* clarity = nullptr) 
   return 0;
 }
 
-// The tone's period: over its last 4096 samples, or, where they hold none
-// (a tail of silence), over the 4096 around its loudest stretch.
-double tone_period(const Tone& tone, std::span<const std::uint8_t> pcm, double& clarity) {
-  const std::size_t n = pcm.size(), length = std::min<std::size_t>(n, 4096);
-  const double last = period_of(pcm.subspan(n - length), &clarity);
-  if (last > 0 || length == n) return last;
+// The period of a tone too short to hold two of its periods: the shift (a
+// third of the tone at least) that gives the best seam at any start from
+// kShortestStart, judged on the samples before the start, as a cycle
+// between a few samples of lead and what follows its loop does; 0 where no
+// seam is within kWorstSeamError.
+constexpr std::size_t kShortestStart = 3;
+double short_period(const Tone& tone, double& clarity) {
+  const std::size_t n = tone.size();
+  // About the tone's mean: a constant agrees with itself under any shift.
+  double mean = 0;
+  for (const double v : tone.values()) mean += v;
+  mean /= static_cast<double>(n);
+  std::vector<double> x(tone.values());
+  for (double& v : x) v -= mean;
+  double best = kWorstSeamError;
+  std::size_t best_lag = 0;
+  for (std::size_t lag = n / 3; lag + kShortestStart <= n; ++lag) {
+    for (std::size_t start = kShortestStart; start + lag <= n; ++start) {
+      const std::size_t window = std::min(start, kSeamWindow);
+      double cross = 0, total = 0;
+      for (std::size_t k = 1; k <= window; ++k) {
+        const double a = x[start - k], b = x[start + lag - k];
+        cross += a * b;
+        total += a * a + b * b;
+      }
+      if (total < 2.0 * static_cast<double>(window) * kSilentSeam * kSilentSeam) continue;
+      const double d = (total - 2 * cross) / total;
+      // Of seams alike, the longer.
+      if (d <= std::max(best, kInaudible)) {
+        best = std::min(best, d);
+        best_lag = lag;
+      }
+    }
+  }
+  if (best_lag == 0) return 0;
+  clarity = 1 - best;
+  return static_cast<double>(best_lag);
+}
+
+// The tone's period, read at its end, where a loop goes: over its last
+// 4096 samples, or over shorter stretches of its end where those mix an
+// attack with the sustain and show no clear period; where its end is
+// silence, over the 4096 around its loudest stretch.
+double tone_period(const Tone& tone, std::span<const std::uint8_t> pcm, double& clarity, bool& short_tone) {
+  const std::size_t n = pcm.size();
+  double found = 0, found_clarity = 0;
+  clarity = 0;
+  for (std::size_t length = std::min<std::size_t>(n, 4096);; length /= 4) {
+    double c = 0;
+    const double p = period_of(pcm.subspan(n - length), &c);
+    if (p > 0 && c >= kClearPitch) {
+      clarity = c;
+      return p;
+    }
+    if (p > 0 && c > found_clarity) {
+      found = p;
+      found_clarity = c;
+    }
+    clarity = std::max(clarity, c);
+    if (length / 4 < 256) break;
+  }
+  if (found > 0) {
+    clarity = found_clarity;
+    return found;
+  }
+  if (n < kShortTone) {
+    const double p = short_period(tone, clarity);
+    short_tone = p > 0;
+    if (short_tone) return p;
+  }
+  const std::size_t length = std::min<std::size_t>(n, 4096);
+  if (length == n) return 0;
   std::size_t loudest_at = 0;
   double most = -1;
   for (std::size_t at = 0; at + length <= n; at += length / 4) {
@@ -320,9 +395,14 @@ bool steady(const Tone& tone, const Candidate& c, double period) {
   const std::size_t length = c.end - c.start;
   const double power = tone.energy(c.start, c.end) / static_cast<double>(length);
   if (power < kSilentLoop * kSilentLoop) return false;
+  // (A window shorter than a period holds a part of the wave, whatever its
+  // level.)
   const std::size_t window = std::min(kSeamWindow, c.start);
   const double seam_floor = kSeamBelowLoop * kSeamBelowLoop * power * static_cast<double>(window);
-  if (tone.energy(c.start - window, c.start) < seam_floor || tone.energy(c.end - window, c.end) < seam_floor) return false;
+  if (static_cast<double>(window) >= period &&
+      (tone.energy(c.start - window, c.start) < seam_floor || tone.energy(c.end - window, c.end) < seam_floor)) {
+    return false;
+  }
   const std::size_t span = std::min(c.end, std::max(length, static_cast<std::size_t>(kSustainPeriods * period)));
   const std::size_t half = span / 2;
   if (half >= 2) {
@@ -342,7 +422,7 @@ bool steady(const Tone& tone, const Candidate& c, double period) {
 // (kOneShotLevel) or more, at kMostDecay dB per second or faster on average
 // (a drum, a hit, a pluck cut short), where a sustained tone holds its
 // level or decays slowly and a released one fell only after a sustain.
-bool one_shot(const Tone& tone, double rate) {
+bool one_shot(const Tone& tone, double rate, double clarity) {
   // Up to the end of its sound: silence after it is no decay.
   std::size_t n = tone.size();
   while (n > 0 && magnitude(tone.values()[n - 1]) <= 1) --n;
@@ -358,7 +438,7 @@ bool one_shot(const Tone& tone, double rate) {
   if (last >= most * kOneShotLevel) return false;
   const double fall = last > 0 ? level_db(most / last) : 120.0;
   const double seconds = static_cast<double>(n - block - at_most) / rate;
-  return seconds <= 0 || fall / seconds >= kMostDecay;
+  return seconds <= 0 || fall / seconds >= (clarity >= kRinging ? kMostPitchedDecay : kMostDecay);
 }
 
 // One cycle of a wave: the whole tone loops where its wrap (from its last
@@ -417,14 +497,20 @@ std::vector<LoopSuggestion> suggest_loops(std::span<const std::uint8_t> tail, st
   const double loud = loudest(tone);
   if (loud < kSilentLoop) return {};
   double clarity = 0;
-  double period = tone_period(tone, tail, clarity);
+  bool short_tone = false;
+  double period = tone_period(tone, tail, clarity, short_tone);
   // A period shorter than the highest pitch of an instrument is the
   // ripple of noise.
-  if (period > 0 && hz / period > kHighestPitch) period = 0;
+  if (period > 0 && hz / period > kHighestPitch && (clarity < kClearHighPitch || period < kShortestPeriod)) period = 0;
   std::vector<Candidate> passed;
-  if (period >= 1 && !one_shot(tone, hz)) {
+  if (period >= 1 && !one_shot(tone, hz, clarity)) {
     const auto shortest_window = static_cast<std::size_t>(std::clamp(round_up(period), 4.0, double{kSeamWindow}));
-    const std::size_t first_start = n < kShortTone ? shortest_window : kSeamWindow;
+    // A short tone may start its loop nearer its first sample, down to
+    // where a loop of one period still fits.
+    // (Down to kShortestStart where the tone is too short to hold two
+    // periods and a window of one.)
+    const bool two_fit = static_cast<double>(n) >= 2 * period + static_cast<double>(shortest_window);
+    const std::size_t first_start = n >= kShortTone ? kSeamWindow : two_fit ? shortest_window : kShortestStart;
     passed = search(tone, period, first_start, [&](const Candidate& c) { return steady(tone, c, period); });
   }
   // Rough seams only where there is no smooth one, and for a clearly
@@ -433,13 +519,23 @@ std::vector<LoopSuggestion> suggest_loops(std::span<const std::uint8_t> tail, st
       std::any_of(passed.begin(), passed.end(), [](const Candidate& c) { return c.error <= kWorstSeamError; })) {
     std::erase_if(passed, [](const Candidate& c) { return c.error > kWorstSeamError; });
   }
-  if (passed.empty()) {
-    if (offset == 0 && single_cycle(tone) && !one_shot(tone, hz)) return {{0, static_cast<std::uint32_t>(n), 0, 1, 1}};
+  // One cycle of a wave loops whole, where no loop is found in it or it is
+  // too short to show its period twice.
+  const auto whole = [&]() -> std::vector<LoopSuggestion> {
+    if (offset == 0 && single_cycle(tone) && !one_shot(tone, hz, clarity)) return {{0, static_cast<std::uint32_t>(n), 0, 1, 1}};
     return {};
+  };
+  if (passed.empty() || short_tone) {
+    auto cycle = whole();
+    if (!cycle.empty() || passed.empty()) return cycle;
   }
-  // A loop 20 dB below the tone's loudest stretch is near-silence beside it.
+  // A loop 20 dB below the tone's loudest stretch is near-silence beside
+  // it: offered only where the tone has no louder one (a decay that rings
+  // on), and said to be quiet.
   const auto level = [&](const Candidate& c) { return tone.rms(c.start, c.end) / loud; };
-  std::erase_if(passed, [&](const Candidate& c) { return level(c) < kQuietestLoop; });
+  if (std::any_of(passed.begin(), passed.end(), [&](const Candidate& c) { return level(c) >= kQuietestLoop; })) {
+    std::erase_if(passed, [&](const Candidate& c) { return level(c) < kQuietestLoop; });
+  }
   // A pitch that moves within the loop (a swept drum) is no steady part:
   // the period where the loop begins and where it ends differ. Judged on
   // the loops in the order they would be offered, as many as are needed.
@@ -447,6 +543,9 @@ std::vector<LoopSuggestion> suggest_loops(std::span<const std::uint8_t> tail, st
     // Each stretch holds two and a half of the loop's periods at least, so
     // that its period shows.
     const double own = static_cast<double>(c.end - c.start) / static_cast<double>(c.periods);
+    // A tone too short to show its period twice at each end cannot show
+    // it move.
+    if (2.5 * own + 2 > static_cast<double>(n)) return false;
     const auto length = std::min(n, std::max(std::min<std::size_t>(4096, (c.end - c.start) / 2),
                                              static_cast<std::size_t>(2.5 * own) + 2));
     const double first = period_of(tail.subspan(std::min(c.start, n - length), length));
@@ -490,7 +589,7 @@ std::vector<LoopSuggestion> suggest_loops(std::span<const std::uint8_t> tail, st
     best.push_back({static_cast<std::uint32_t>(c.start) + offset, static_cast<std::uint32_t>(c.end) + offset, c.error,
                     static_cast<double>(c.periods), level(c)});
   }
-  return best;
+  return best.empty() ? whole() : best;
 }
 
 }  // namespace korvex
