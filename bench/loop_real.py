@@ -16,8 +16,9 @@ tone's loudest stretch. --cycles does the same for single-cycle waves made here
 (one cycle, and the cycle repeated), which loop as whole cycles.
 
 A sample is pitched where a melodic preset below General MIDI program 113 uses
-it; the rest (drum kits, percussive programs, sound effects) are counted apart.
-A sample without a hand-set loop is a one-shot.
+it; the rest are counted apart: sound effects (programs 121-128 and the drum
+bank's effects kit, 57) and drums and percussion (the other kits and programs
+113-120). A sample without a hand-set loop is a one-shot.
 """
 import math, os, random, struct, subprocess, sys, time, wave
 
@@ -61,7 +62,7 @@ def read_sf2(path):
                 continue
             modes.setdefault(gens[53], set()).add(gens.get(54, default) & 3)
             of_inst.setdefault(i, set()).add(gens[53])
-    program = {}
+    program, effect = {}, {}
     for p in range(len(phdr) - 1):
         bank = phdr[p][2]
         for z in range(phdr[p][3], phdr[p + 1][3]):
@@ -70,6 +71,9 @@ def read_sf2(path):
                     for s in of_inst.get(pgen[g][1], ()):
                         if bank != 128:
                             program[s] = min(program.get(s, 999), phdr[p][1])
+                        # Sound effects: programs 121-128, and the drum bank's effects kit (57).
+                        fx = phdr[p][1] >= 120 if bank != 128 else phdr[p][1] == 56
+                        effect[s] = effect.get(s, True) and fx
     out = []
     for i, r in enumerate(shdr[:-1]):
         start, end, ls, le, rate = r[1:6]
@@ -78,7 +82,7 @@ def read_sf2(path):
         looped = any(m in (1, 3) for m in modes[i]) and start <= ls < le <= end
         out.append(dict(name=r[0].split(b'\0')[0].decode('latin1').strip(), rate=rate,
                         data=data[smpl + 2 * start:smpl + 2 * end], loop=(ls - start, le - start) if looped else None,
-                        kind='pitched' if program.get(i, 999) < 112 else 'other'))
+                        kind='pitched' if program.get(i, 999) < 112 else 'effect' if effect.get(i) else 'drum'))
     return out
 
 
@@ -177,7 +181,9 @@ def report(rows, ms, cycles):
         with_best = [r for r in looped if r['best'] is not None and r['E'] is not None and r['E'] >= 0]
         print('| hand-looped pitched tones that get a loop |', share(looped, pitched), '|')
         print('| hand-looped drums, percussion and effects that get a loop |', share([r for r in other if r['got']], other), '|')
-        print('| one-shots (no hand-set loop) that get a loop |', share([r for r in shots if r['got']], shots), '|')
+        for kind, what in (('drum', 'drums and percussion'), ('effect', 'sound effects')):
+            part = [r for r in shots if r['kind'] == kind]
+            print('| %s without a hand-set loop that get a loop |' % what, share([r for r in part if r['got']], part), '|')
         print("| E at most the hand-set loop's |", share([r for r in judged if r['E'] <= r['hand_E'] + 1e-12], judged), '|')
         print('| E at most 1.25 x the exhaustive best at 0.9 of its length or more |',
               share([r for r in with_best if r['E'] <= 1.25 * r['best'] + 1e-9], with_best), '|')

@@ -119,9 +119,12 @@ class PageWriter {
       s += std::to_string(n);
       s += "\": [";
       for (std::size_t k = 0; k < found.size(); ++k) {
-        char one[96];
-        std::snprintf(one, sizeof one, "%s[%u,%u,%.6g,%.3f]", k ? "," : "", found[k].start, found[k].end,
-                      found[k].error, found[k].periods);
+        // A quiet loop carries its level against the loudest part (dB).
+        char quiet[32] = "";
+        if (found[k].level < kQuietLoop) std::snprintf(quiet, sizeof quiet, ",%.1f", level_db(found[k].level));
+        char one[128];
+        std::snprintf(one, sizeof one, "%s[%u,%u,%.6g,%.3f%s]", k ? "," : "", found[k].start, found[k].end,
+                      found[k].error, found[k].periods, quiet);
         s += one;
       }
       text(s + "]");

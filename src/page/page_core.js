@@ -300,11 +300,13 @@
 
   // A suggestion's quality as the finder gives it: its seam error in dB
   // (10 log10 E: -30 dB is a seam whose two sides differ by a thousandth of
-  // their energy) and how many of the tone's periods it holds.
-  function formatSuggestion(start, end, error, periods) {
+  // their energy), how many of the tone's periods it holds and, for a quiet
+  // loop, its level against the tone's loudest part (dB, negative).
+  function formatSuggestion(start, end, error, periods, quietDb) {
     const db = 10 * Math.log10(Math.max(error, 1e-12));
     let text = grouped(start) + "\u2013" + grouped(end) + ": seam " + (db < -99.95 ? "below \u2212100" : formatSigned(db, 1)) + " dB";
     if (periods > 0) text += ", " + periods.toFixed(2) + (periods === 1 ? " period" : " periods");
+    if (quietDb !== undefined) text += ", " + Math.abs(quietDb).toFixed(1) + " dB below the loudest part";
     return text;
   }
 

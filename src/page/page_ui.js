@@ -844,8 +844,8 @@
       el("label", { for: d.fadeField.id, text: "Crossfade samples" }), d.fadeField, d.fade);
     const edits = el("div", { class: "tools" }, d.addLoop, d.removeLoop, d.undo, d.redo, d.fields, d.fades);
     const suggested = el("div", { class: "tools suggestions" });
-    t.suggestions.forEach(([s, e, error, periods], k) => {
-      const quality = K.formatSuggestion(s, e, error, periods);
+    t.suggestions.forEach(([s, e, error, periods, quietDb], k) => {
+      const quality = K.formatSuggestion(s, e, error, periods, quietDb);
       suggested.append(el("span", { class: "suggestion" }, tool("Try suggestion " + (k + 1), () => {
         setLoop(t, s, e);
         const button = d.playLoop[0];

@@ -37,6 +37,8 @@ constexpr double kNearLoudest = 0.7;  // -3 dB
 // by less than a hundredth; a swept drum by more).
 constexpr double kPitchDrift = 0.02;
 constexpr std::size_t kMostMoving = 4;
+// The fewest samples a period is read from.
+constexpr std::size_t kShortestStretch = 32;
 // Seams alike: the longer loop wins. A seam this good (-50 dB) is alike
 // to any better one.
 constexpr double kAlike = 1.05;
@@ -73,6 +75,7 @@ constexpr double kClearPeriod = 0.5;
 // with a bump at its seam rather than cut short.
 constexpr double kRoughestSeamError = 0.25;
 constexpr double kClearPitch = 0.7;
+constexpr double kFaintPitchSeamError = 0.01;  // -20 dB
 // The highest pitch (Hz) of a tone's period: above the piano's highest.
 // A shorter period is the ripple of noise, unless the tone repeats it
 // clearly (a high sample recorded at a low rate) and it spans at least
@@ -404,8 +407,9 @@ bool steady(const Tone& tone, const Candidate& c, double period) {
     return false;
   }
   const std::size_t span = std::min(c.end, std::max(length, static_cast<std::size_t>(kSustainPeriods * period)));
+  // (Halves shorter than a period hold parts of the wave, not its level.)
   const std::size_t half = span / 2;
-  if (half >= 2) {
+  if (half >= 2 && static_cast<double>(half) >= period) {
     const double before = tone.energy(c.end - span, c.end - span + half);
     const double after = tone.energy(c.end - half, c.end);
     if (before > kMostChangeRatio * after || after > kMostChangeRatio * before) return false;
@@ -422,7 +426,7 @@ bool steady(const Tone& tone, const Candidate& c, double period) {
 // (kOneShotLevel) or more, at kMostDecay dB per second or faster on average
 // (a drum, a hit, a pluck cut short), where a sustained tone holds its
 // level or decays slowly and a released one fell only after a sustain.
-bool one_shot(const Tone& tone, double rate, double clarity) {
+bool one_shot(const Tone& tone, std::span<const std::uint8_t> pcm, double rate, double clarity) {
   // Up to the end of its sound: silence after it is no decay.
   std::size_t n = tone.size();
   while (n > 0 && magnitude(tone.values()[n - 1]) <= 1) --n;
@@ -438,7 +442,16 @@ bool one_shot(const Tone& tone, double rate, double clarity) {
   if (last >= most * kOneShotLevel) return false;
   const double fall = last > 0 ? level_db(most / last) : 120.0;
   const double seconds = static_cast<double>(n - block - at_most) / rate;
-  return seconds <= 0 || fall / seconds >= (clarity >= kRinging ? kMostPitchedDecay : kMostDecay);
+  if (seconds <= 0) return true;
+  const double speed = fall / seconds;
+  if (speed < kMostDecay) return false;
+  if (clarity < kRinging || speed >= kMostPitchedDecay) return true;
+  // A ringing tone holds its pitch from its loudest stretch to its end,
+  // where a passing sound's moves.
+  const std::size_t length = std::min<std::size_t>(n / 2, 2048);
+  const double first = period_of(pcm.subspan(at_most, length));
+  const double end = period_of(pcm.subspan(n - length, length));
+  return first == 0 || end == 0 || end > first * (1 + kPitchDrift) || end < first * (1 - kPitchDrift);
 }
 
 // One cycle of a wave: the whole tone loops where its wrap (from its last
@@ -503,7 +516,7 @@ std::vector<LoopSuggestion> suggest_loops(std::span<const std::uint8_t> tail, st
   // ripple of noise.
   if (period > 0 && hz / period > kHighestPitch && (clarity < kClearHighPitch || period < kShortestPeriod)) period = 0;
   std::vector<Candidate> passed;
-  if (period >= 1 && !one_shot(tone, hz, clarity)) {
+  if (period >= 1 && !one_shot(tone, tail, hz, clarity)) {
     const auto shortest_window = static_cast<std::size_t>(std::clamp(round_up(period), 4.0, double{kSeamWindow}));
     // A short tone may start its loop nearer its first sample, down to
     // where a loop of one period still fits.
@@ -515,14 +528,17 @@ std::vector<LoopSuggestion> suggest_loops(std::span<const std::uint8_t> tail, st
   }
   // Rough seams only where there is no smooth one, and for a clearly
   // pitched tone.
+  // A tone whose period is barely clear (noise with a colour: a scratch, a
+  // skid) repeats itself only roughly: its seams must be smoother still.
+  const double worst = clarity < kClearPitch ? kFaintPitchSeamError : kWorstSeamError;
   if (clarity < kClearPitch ||
       std::any_of(passed.begin(), passed.end(), [](const Candidate& c) { return c.error <= kWorstSeamError; })) {
-    std::erase_if(passed, [](const Candidate& c) { return c.error > kWorstSeamError; });
+    std::erase_if(passed, [&](const Candidate& c) { return c.error > worst; });
   }
   // One cycle of a wave loops whole, where no loop is found in it or it is
   // too short to show its period twice.
   const auto whole = [&]() -> std::vector<LoopSuggestion> {
-    if (offset == 0 && single_cycle(tone) && !one_shot(tone, hz, clarity)) return {{0, static_cast<std::uint32_t>(n), 0, 1, 1}};
+    if (offset == 0 && single_cycle(tone) && !one_shot(tone, tail, hz, clarity)) return {{0, static_cast<std::uint32_t>(n), 0, 1, 1}};
     return {};
   };
   if (passed.empty() || short_tone) {
@@ -546,12 +562,25 @@ std::vector<LoopSuggestion> suggest_loops(std::span<const std::uint8_t> tail, st
     // A tone too short to show its period twice at each end cannot show
     // it move.
     if (2.5 * own + 2 > static_cast<double>(n)) return false;
-    const auto length = std::min(n, std::max(std::min<std::size_t>(4096, (c.end - c.start) / 2),
-                                             static_cast<std::size_t>(2.5 * own) + 2));
-    const double first = period_of(tail.subspan(std::min(c.start, n - length), length));
-    const double last = period_of(tail.subspan(c.end >= length ? c.end - length : 0, length));
-    // A pitch too blurred to read at either end moves too.
-    return first == 0 || last == 0 || last > first * (1 + kPitchDrift) || last < first * (1 - kPitchDrift);
+    const auto length = std::min(n, std::max({std::min<std::size_t>(4096, (c.end - c.start) / 2),
+                                              static_cast<std::size_t>(2.5 * own) + 2, kShortestStretch}));
+    // Read over twice the stretch where the first reading is blurred.
+    const auto read = [&](std::size_t from, std::size_t to) {
+      for (std::size_t l = length;; l = std::min(n, 2 * l)) {
+        const std::size_t at = from == 0 ? std::min(to, n - l) : (to >= l ? to - l : 0);
+        const double p = period_of(tail.subspan(at, l));
+        if (p > 0 || l == n || l >= 2 * length) return p;
+      }
+    };
+    const double first = read(0, c.start);
+    const double last = read(1, c.end);
+    // A pitch too blurred to read at either end moves too; a reading an
+    // octave off (a strong second partial) does not.
+    if (first == 0 || last == 0) return true;
+    // (Each reading may be half a sample off.)
+    const double drift = kPitchDrift + 0.5 / own;
+    const auto near = [&](double ratio) { return last <= first * ratio * (1 + drift) && last >= first * ratio * (1 - drift); };
+    return !near(1) && !near(2) && !near(0.5);
   };
   // The order offered: the longest loop whose seam is alike to the best
   // and that no loop of nearly its length betters, then the same of the

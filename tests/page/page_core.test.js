@@ -195,6 +195,7 @@ test("a suggestion's quality: its seam in dB and its periods", () => {
   assert.equal(K.formatSuggestion(10, 20, 0.1, 1), "10\u201320: seam \u221210.0 dB, 1.00 period");
   assert.equal(K.formatSuggestion(10, 20, 0, 0), "10\u201320: seam below \u2212100 dB");
   assert.equal(K.formatSuggestion(10, 20, 1, 2.5), "10\u201320: seam 0.0 dB, 2.50 periods");
+  assert.equal(K.formatSuggestion(10, 20, 0.001, 3, -14.2), "10\u201320: seam \u221230.0 dB, 3.00 periods, 14.2 dB below the loudest part");
 });
 
 test("a crossfade blends the end into what comes before the start, cut to fit", () => {

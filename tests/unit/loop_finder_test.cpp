@@ -178,6 +178,16 @@ TEST(LoopFinder, ShortTonesLoopWholeCycles) {
   const auto saw = [](double p) { return 1 - 2 * p; };
   const auto square = [](double p) { return p < 0.5 ? 1.0 : -1.0; };
   const auto triangle = [](double p) { return p < 0.5 ? 4 * p - 1 : 3 - 4 * p; };
+  // One cycle as sample sets store it: a few samples of lead, the cycle,
+  // its first samples again and a pad of silence.
+  const auto padded = [&](std::size_t length, double (*shape)(double)) {
+    const auto one = cycle(length, shape, 1);
+    std::vector<std::uint8_t> pcm(one.end() - 3, one.end());
+    pcm.insert(pcm.end(), one.begin(), one.end());
+    pcm.insert(pcm.end(), one.begin(), one.begin() + 5);
+    pcm.insert(pcm.end(), 3, 0x80);
+    return pcm;
+  };
   struct Case {
     const char* what;
     std::vector<std::uint8_t> pcm;
@@ -191,7 +201,9 @@ TEST(LoopFinder, ShortTonesLoopWholeCycles) {
                                          {"a 2-sample square", {0xFF, 0x00}, 2, true},
                                          {"a 600-sample sine, four times", cycle(600, sine, 4), 600, false},
                                          {"a 256-sample square, four times", cycle(256, square, 4), 256, false},
-                                         {"a 115-sample sine of 7.2 periods", wave(115, 16), 16, false}}) {
+                                         {"a 115-sample sine of 7.2 periods", wave(115, 16), 16, false},
+                                         {"a 42-sample saw between a lead and a pad", padded(42, saw), 42, false},
+                                         {"an 84-sample sine between a lead and a pad", padded(84, sine), 84, false}}) {
     const auto found = suggest_loops(c.pcm, 44100);
     ASSERT_FALSE(found.empty()) << c.what;
     const LoopSuggestion& first = found.front();
@@ -229,6 +241,43 @@ TEST(LoopFinder, LoopsLieInTheSteadyLoudPart) {
   ASSERT_FALSE(held.empty());
   EXPECT_EQ(held[0].periods, (held[0].end - held[0].start) / 40.0);
   EXPECT_LE(held[0].end, 3000u);
+}
+
+// A clearly pitched tone that rings down (a struck string) loops where a
+// drum of the same fall would not; a high tone recorded at a low rate
+// loops whole periods of a few samples; a quiet loop is offered, said
+// quiet, where the tone has no louder steady part.
+TEST(LoopFinder, RingingHighAndQuietTones) {
+  const auto tone = [](std::size_t n, double rate, double hz, double db_per_second) {
+    std::vector<std::uint8_t> pcm(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      const double t = static_cast<double>(i) / rate;
+      const double level = 110 * std::pow(10.0, -db_per_second * t / 20);
+      const double v = std::sin(2 * kPi * hz * t) + 0.3 * std::sin(4 * kPi * hz * t);
+      pcm[i] = static_cast<std::uint8_t>(std::lround(128 + level * v / 1.3));
+    }
+    return pcm;
+  };
+  // 220 Hz falling 100 dB a second for a third of a second: loops.
+  const auto ringing = suggest_loops(tone(15000, 44100, 220, 100), 44100);
+  ASSERT_FALSE(ringing.empty());
+  EXPECT_LE(ringing.front().error, kWorstSeamError);
+  // 8 kHz at 44.1 kHz: 5.5 samples a period.
+  const auto high = suggest_loops(tone(3000, 44100, 44100 / 5.5, 0), 44100);
+  ASSERT_FALSE(high.empty());
+  EXPECT_EQ((high.front().end - high.front().start) % 11, 0u) << high.front().start << ".." << high.front().end;
+  // Loud noise, then a sine 22 dB below it held for a second.
+  std::mt19937 random(11);
+  std::normal_distribution<double> gauss(0, 57);
+  std::vector<std::uint8_t> quiet(12000);
+  for (std::size_t i = 0; i < quiet.size(); ++i) {
+    const double v = i < 2000 ? gauss(random) : 6.4 * std::sin(2 * kPi * static_cast<double>(i) / 40);
+    quiet[i] = static_cast<std::uint8_t>(std::lround(std::clamp(128 + v, 0.0, 255.0)));
+  }
+  const auto held = suggest_loops(quiet, 8000);
+  ASSERT_FALSE(held.empty());
+  EXPECT_GE(held.front().start, 2000u);
+  EXPECT_LT(held.front().level, kQuietestLoop);
 }
 
 TEST(LoopFinder, SeamErrorInDecibels) {
