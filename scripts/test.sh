@@ -6,8 +6,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 # sox, lame, flac, oggenc and opusenc write the audio files of the encoder
 # tests; Chromium opens the bank page, driven by a python3 script; strace
-# counts the writes of held console output.
-scripts/deps.sh sox lame flac vorbis-tools opus-tools ffmpeg acl chromium python3 strace nodejs
+# counts the writes of held console output; chattr (e2fsprogs) makes an
+# append-only folder and setpriv (util-linux) runs korvex as another user.
+scripts/deps.sh sox lame flac vorbis-tools opus-tools ffmpeg acl e2fsprogs util-linux chromium python3 strace nodejs
 
 mode=${1:-normal}
 jobs=$(nproc 2>/dev/null || echo 2)

@@ -133,6 +133,9 @@ Hint refusal_hint(Refusal refusal) {
     case Refusal::NotPlainFile: why = msg::kReasonNotPlain; break;
     case Refusal::ReadOnlyFileSystem: why = msg::kReasonReadOnly; break;
     case Refusal::NoSpace: why = msg::kNoSpace; break;
+    case Refusal::InputOutput: why = msg::kIoError; break;
+    case Refusal::FolderLocked: why = msg::kReasonFolderLocked; break;
+    case Refusal::AclUnreadable: why = msg::kReasonAclUnreadable; break;
     case Refusal::Unknown: return {};
   }
   return {Detail::reason(msg::kReason), Detail::reason(why)};

@@ -62,6 +62,10 @@ struct Message {
     "it is no plain file (a FIFO or a device)") \
   X(kReasonReadOnly, "読み出し専用のファイルシステムです", \
     "the file system is read-only") \
+  X(kReasonFolderLocked, "フォルダーが追記のみか変更不可に設定されています", \
+    "the folder is append-only or immutable") \
+  X(kReasonAclUnreadable, "置き換えるファイルの ACL が読めません", \
+    "the ACL of the file it would replace cannot be read") \
   X(kLookedFor, "探した名前: ", \
     "looked for: ") \
   X(kInCurrentFolder, " (カレントフォルダー)", \

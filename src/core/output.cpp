@@ -27,7 +27,7 @@ void Output::commit() {
   run_.console.flush();
   const FileId id = out_.id();
   std::optional<File> keep;
-  if (!out_.commit(&keep)) fatal_error(ERR_WRITE, Detail::file(name_));
+  if (!out_.commit(&keep)) fatal_error(ERR_WRITE, Detail::file(name_), refusal_hint(OutputFile::last_refusal()));
   run_.files_seen.push_back(id);
   if (keep) run_.committed.push_back(std::move(*keep));
 }

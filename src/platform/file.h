@@ -41,7 +41,17 @@ class DirectoryCache;
 
 // Why the system refused to open or to create a file, as far as a user can
 // act on it; Unknown where it gave no such reason (or cannot tell).
-enum class Refusal { Unknown, Denied, Folder, NotPlainFile, ReadOnlyFileSystem, NoSpace };
+enum class Refusal {
+  Unknown,
+  Denied,
+  Folder,
+  NotPlainFile,
+  ReadOnlyFileSystem,
+  NoSpace,
+  InputOutput,
+  FolderLocked,   // append-only or immutable
+  AclUnreadable,  // the file to be replaced
+};
 
 // `cache`, when given, holds the folder's names for the rest of the run
 // (and learns of the outputs the run puts there), so that a folder is

@@ -3,9 +3,9 @@
 // which is renamed onto the target only after its last write and its close
 // succeeded. Until then the target keeps its older content; a run that
 // fails, or is ended by SIGINT, SIGTERM, SIGHUP or SIGPIPE, leaves no
-// partial file behind. The rename is atomic on one file system; without an
-// fsync it does not promise that the new content survives a power cut,
-// only that the target holds either the old or the new bytes.
+// partial file behind. The rename is atomic on one file system, and the
+// data are flushed before it and the folder after it: after a power cut the
+// target holds the old bytes or the whole new ones.
 #pragma once
 
 #include <optional>
@@ -22,13 +22,17 @@ class OutputFile {
   // directory, a FIFO, a device) or no temporary can be made beside it. A
   // symlink as the target is replaced by the new file; what it points to is
   // never written. An existing target's owner, group, permission bits and
-  // access ACL are kept, but never set-user-ID or set-group-ID: an output
+  // access ACL (or its lack of one: a default ACL the folder gives the new
+  // file goes) are kept, the mode whatever the umask, but never
+  // set-user-ID or set-group-ID: an output
   // is data, and those bits on it could only make a privileged file of
   // bytes someone else chose (a hard link to a root program in a folder a
   // user may write). Where the process may not give the new file the older
-  // one's group, the group bits are those a new file gets.
+  // one's group, the group bits are those a new file gets. A file whose ACL
+  // cannot be read is not replaced, and nothing is made in a folder that is
+  // append-only or immutable (the temporary could not go).
   static std::optional<OutputFile> create(std::string_view path, DirectoryCache* cache = nullptr);
-  // Why the last create that failed failed.
+  // Why the last create or commit that failed failed.
   static Refusal last_refusal();
 
   OutputFile(OutputFile&& other) noexcept;
@@ -44,8 +48,10 @@ class OutputFile {
   // The file now under the target's name, which the commit will replace (a
   // symlink there is itself replaced).
   std::optional<FileId> replaced() const { return replaced_; }
-  // Closes the file and renames it onto the target. false when a step
-  // fails; the temporary is then gone and the target untouched. `keep`,
+  // Flushes the file, closes it, renames it onto the target and flushes
+  // the folder. false when a step fails (last_refusal says why); the
+  // temporary is then gone and the target untouched, save where only the
+  // folder's flush failed, after the rename. `keep`,
   // when given, receives a handle on the committed file where the system
   // could otherwise give its identity to another file once it is replaced.
   bool commit(std::optional<File>* keep = nullptr);

@@ -4,9 +4,13 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <linux/fs.h>
+#endif
 
 #include <array>
 #include <atomic>
@@ -33,21 +37,61 @@ extern "C" void remove_in_flight_and_die(int signal_number) {
 constexpr const char* kAccessAcl = "system.posix_acl_access";
 
 // The access ACL of the file at `path` when it is still the file `seen`
-// (the name is not followed: a symlink has none), empty otherwise.
-std::string access_acl_of(const std::string& path, const struct stat& seen) {
+// (the name is not followed: a symlink has none): empty where it has none,
+// where its file system keeps none, or where the name now holds another
+// file; nullopt, with errno, where the system cannot read it.
+std::optional<std::string> access_acl_of(const std::string& path, const struct stat& seen) {
   std::string acl(256, '\0');
   for (int attempt = 0; attempt < 4; ++attempt) {
     const ssize_t got = ::lgetxattr(path.c_str(), kAccessAcl, acl.data(), acl.size());
     if (got >= 0) {
       acl.resize(static_cast<std::size_t>(got));
       struct stat now {};
-      if (::lstat(path.c_str(), &now) != 0 || now.st_dev != seen.st_dev || now.st_ino != seen.st_ino) return {};
+      if (::lstat(path.c_str(), &now) != 0 || now.st_dev != seen.st_dev || now.st_ino != seen.st_ino) return std::string();
       return acl;
     }
-    if (errno != ERANGE) return {};
+    if (errno == ENODATA || errno == ENOTSUP || errno == EOPNOTSUPP || errno == ENOENT) return std::string();
+    if (errno != ERANGE) return std::nullopt;
     acl.resize(acl.size() * 8);
   }
-  return {};
+  errno = ERANGE;
+  return std::nullopt;
+}
+
+// The folder that holds `target`.
+std::string folder_of(const std::string& target) {
+  const auto slash = target.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : target.substr(0, slash);
+}
+
+// Whether the folder is append-only or immutable (Linux): nothing made in
+// it could be renamed or removed, and a temporary would stay.
+bool folder_locked(const std::string& folder) {
+#ifdef __linux__
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  int flags = 0;
+  const bool locked = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0;
+  ::close(fd);
+  return locked;
+#else
+  (void)folder;
+  return false;
+#endif
+}
+
+// Flushes the folder's entries (the rename) to the disk. A folder that
+// cannot be opened for it (search-only) or a file system that flushes no
+// folders is passed; false, with errno, where the flush fails.
+bool flush_folder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return true;
+  const bool flushed = ::fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP || errno == EOPNOTSUPP || errno == EROFS;
+  const int code = errno;
+  ::close(fd);
+  errno = code;
+  return flushed;
 }
 
 // The permissions of the owning group's entry of an ACL as the system
@@ -66,8 +110,8 @@ std::optional<mode_t> acl_group_bits(const std::string& acl) {
   return std::nullopt;
 }
 
-// Why the last create failed.
-Refusal last_create_refusal = Refusal::Unknown;
+// Why the last create or commit failed.
+Refusal last_refusal_seen = Refusal::Unknown;
 
 Refusal refusal_of(int code) {
   switch (code) {
@@ -77,6 +121,7 @@ Refusal refusal_of(int code) {
     case EROFS: return Refusal::ReadOnlyFileSystem;
     case ENOSPC:
     case EDQUOT: return Refusal::NoSpace;
+    case EIO: return Refusal::InputOutput;
     default: return Refusal::Unknown;
   }
 }
@@ -92,18 +137,33 @@ mode_t process_umask() {
 
 }  // namespace
 
-Refusal OutputFile::last_refusal() { return last_create_refusal; }
+Refusal OutputFile::last_refusal() { return last_refusal_seen; }
 
 std::optional<OutputFile> OutputFile::create(std::string_view path, DirectoryCache* cache) {
-  last_create_refusal = Refusal::Unknown;
+  last_refusal_seen = Refusal::Unknown;
   struct stat existing {};
   const auto found = output_path(path, cache, existing);
   if (!found) return std::nullopt;
   const std::string& target = *found;
   const bool exists = existing.st_mode != 0;
   if (exists && !S_ISREG(existing.st_mode) && !S_ISLNK(existing.st_mode)) {
-    last_create_refusal = S_ISDIR(existing.st_mode) ? Refusal::Folder : Refusal::NotPlainFile;
+    last_refusal_seen = S_ISDIR(existing.st_mode) ? Refusal::Folder : Refusal::NotPlainFile;
     return std::nullopt;
+  }
+  if (folder_locked(folder_of(target))) {
+    last_refusal_seen = Refusal::FolderLocked;
+    return std::nullopt;
+  }
+  // A file whose ACL cannot be read is not replaced: the new one could
+  // not be given the same rights.
+  std::string access_acl;
+  if (exists && S_ISREG(existing.st_mode)) {
+    auto acl = access_acl_of(target, existing);
+    if (!acl) {
+      last_refusal_seen = errno == EIO ? Refusal::InputOutput : Refusal::AclUnreadable;
+      return std::nullopt;
+    }
+    access_acl = std::move(*acl);
   }
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
     const std::string temporary = temporary_name(target, attempt);
@@ -113,7 +173,7 @@ std::optional<OutputFile> OutputFile::create(std::string_view path, DirectoryCac
       const int code = errno;
       unregister_in_flight(slot);
       if (code == EEXIST) continue;
-      last_create_refusal = refusal_of(code);
+      last_refusal_seen = refusal_of(code);
       return std::nullopt;
     }
     auto file = File::adopt(fd);
@@ -128,10 +188,9 @@ std::optional<OutputFile> OutputFile::create(std::string_view path, DirectoryCac
     // The new file gets the older one's owner, permission bits and ACL,
     // set once the data are written; never set-user-ID or set-group-ID.
     if (exists && S_ISREG(existing.st_mode)) {
-      const mode_t mode = existing.st_mode & 07777 & ~(S_ISUID | S_ISGID);
-      if (mode != (0666 & ~process_umask())) out.mode_ = mode;
+      out.mode_ = existing.st_mode & 07777 & ~(S_ISUID | S_ISGID);
       out.owner_ = Owner{static_cast<unsigned>(existing.st_uid), static_cast<unsigned>(existing.st_gid)};
-      out.access_acl_ = access_acl_of(target, existing);
+      out.access_acl_ = access_acl;
     }
     return out;
   }
@@ -173,30 +232,43 @@ mode_t take_owner(int fd, uid_t user, gid_t group, mode_t mode, bool& group_kept
 }  // namespace
 
 bool OutputFile::commit(std::optional<File>* keep) {
-  const mode_t fresh = 0666 & ~process_umask();
-  mode_t wanted = mode_ ? static_cast<mode_t>(*mode_) : fresh;
-  bool group_kept = true;
-  if (owner_) wanted = take_owner(file_.fd(), owner_->user, owner_->group, wanted, group_kept);
-  // The ACL's entries name the older group's rights: under another group
-  // they would grant them to it.
-  if (!group_kept) access_acl_.clear();
-  // Where the ACL cannot be set (a file system without them), the owning
-  // group's entry gives the group bits: the mode's are the ACL's mask, which
-  // grants what its named entries have.
-  if (const auto group_bits = access_acl_.empty() ? std::nullopt : acl_group_bits(access_acl_)) {
-    wanted = (wanted & ~S_IRWXG) | *group_bits;
-  }
-  if (wanted != fresh) {
-    mode_ = wanted;
-  } else {
-    mode_.reset();
-  }
-  if (mode_ && ::fchmod(file_.fd(), *mode_) != 0) {
+  const auto fail = [&] {
+    last_refusal_seen = refusal_of(errno);
     discard();
     return false;
+  };
+  // A replaced file's rights go to the new one exactly: its mode whatever
+  // the umask, and its access ACL or, where it had none, none (the
+  // temporary may have inherited the folder's default ACL). A new file
+  // keeps what any new file in the folder gets.
+  if (mode_) {
+    mode_t wanted = static_cast<mode_t>(*mode_);
+    bool group_kept = true;
+    if (owner_) wanted = take_owner(file_.fd(), owner_->user, owner_->group, wanted, group_kept);
+    // The ACL's entries name the older group's rights: under another group
+    // they would grant them to it.
+    if (!group_kept) access_acl_.clear();
+    // Where the ACL cannot be set (a file system without them), the owning
+    // group's entry gives the group bits: the mode's are the ACL's mask,
+    // which grants what its named entries have.
+    if (const auto group_bits = access_acl_.empty() ? std::nullopt : acl_group_bits(access_acl_)) {
+      wanted = (wanted & ~S_IRWXG) | *group_bits;
+    }
+    if (access_acl_.empty() && ::fremovexattr(file_.fd(), kAccessAcl) != 0 && errno != ENODATA &&
+        errno != ENOTSUP && errno != EOPNOTSUPP) {
+      return fail();
+    }
+    if (::fchmod(file_.fd(), wanted) != 0) return fail();
+    // Setting the ACL makes the mode's group bits its mask again.
+    if (!access_acl_.empty() && ::fsetxattr(file_.fd(), kAccessAcl, access_acl_.data(), access_acl_.size(), 0) != 0 &&
+        errno != ENOTSUP && errno != EOPNOTSUPP) {
+      return fail();
+    }
   }
-  // Setting the ACL makes the mode's group bits its mask again.
-  if (!access_acl_.empty()) (void)::fsetxattr(file_.fd(), kAccessAcl, access_acl_.data(), access_acl_.size(), 0);
+  // The data reach the disk before the name does: a power cut after the
+  // rename finds the new bytes, not an empty file, on file systems that do
+  // not order the two (FAT, exFAT, XFS, ext4 without auto_da_alloc).
+  if (::fsync(file_.fd()) != 0) return fail();
   // A second descriptor keeps the file, and so its inode number, alive
   // after the close: no file another run puts there later can share it.
   std::optional<File> held;
@@ -204,11 +276,15 @@ bool OutputFile::commit(std::optional<File>* keep) {
     const int copy = ::fcntl(file_.fd(), F_DUPFD_CLOEXEC, 3);
     if (copy >= 0) held = File(copy, file_.id(), 0);
   }
-  if (!file_.close() || ::rename(temporary_.c_str(), target_.c_str()) != 0) {
-    discard();
+  if (!file_.close() || ::rename(temporary_.c_str(), target_.c_str()) != 0) return fail();
+  forget_temporary();
+  // And the rename reaches it before the run goes on. Where this flush
+  // fails, the new file is in place but may not survive a power cut: the
+  // run fails with the reason.
+  if (!flush_folder(folder_of(target_))) {
+    last_refusal_seen = refusal_of(errno);
     return false;
   }
-  forget_temporary();
   if (keep != nullptr) *keep = std::move(held);
   if (cache_ != nullptr) {
     const auto slash = target_.rfind('/');

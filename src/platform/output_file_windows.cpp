@@ -1,5 +1,6 @@
 // Outputs on Windows: the temporary is created hidden with CREATE_NEW beside
-// the target and moved onto it with MoveFileExW(MOVEFILE_REPLACE_EXISTING),
+// the target, flushed, and moved onto it with MoveFileExW(MOVEFILE_REPLACE_EXISTING |
+// MOVEFILE_WRITE_THROUGH),
 // which replaces the older file in one step; it then takes the attributes
 // of the file it replaced (Hidden included), or normal ones. Ctrl-C,
 // Ctrl-Break and the closing of the console window remove the temporaries
@@ -96,14 +97,18 @@ bool held_by_another_program(DWORD error) {
 bool OutputFile::commit(std::optional<File>*) {
   const std::wstring temporary = windows_name(temporary_);
   const std::wstring target = windows_name(target_);
-  if (!file_.close() || !SetFileAttributesW(temporary.c_str(), mode_.value_or(FILE_ATTRIBUTE_NORMAL))) {
+  // The data reach the disk before the name does, and the move is written
+  // through before it returns: a power cut finds the older file or the
+  // whole new one.
+  if (!FlushFileBuffers(reinterpret_cast<HANDLE>(file_.handle_)) || !file_.close() ||
+      !SetFileAttributesW(temporary.c_str(), mode_.value_or(FILE_ATTRIBUTE_NORMAL))) {
     discard();
     return false;
   }
   // About two seconds in all, in steps that grow from 10 ms.
   bool moved = false;
   for (DWORD wait = 10, waited = 0; !moved; waited += wait, wait = std::min<DWORD>(wait * 2, 250)) {
-    moved = MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    moved = MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
     if (moved || waited >= 2000 || !held_by_another_program(GetLastError())) break;
     Sleep(wait);
   }

@@ -16,7 +16,7 @@ struct SjisEntry {
   std::uint16_t code;
 };
 
-constexpr std::array<SjisEntry, 235> kTable = {{
+constexpr std::array<SjisEntry, 237> kTable = {{
     {0x2192, 0x81A8},  // →
     {0x3001, 0x8141},  // 、
     {0x3002, 0x8142},  // 。
@@ -186,6 +186,7 @@ constexpr std::array<SjisEntry, 235> kTable = {{
     {0x6587, 0x95B6},  // 文
     {0x65B9, 0x95FB},  // 方
     {0x660E, 0x96BE},  // 明
+    {0x66F4, 0x8D58},  // 更
     {0x66F8, 0x8F91},  // 書
     {0x6700, 0x8DC5},  // 最
     {0x671F, 0x8AFA},  // 期
@@ -226,6 +227,7 @@ constexpr std::array<SjisEntry, 235> kTable = {{
     {0x8B58, 0x8EAF},  // 識
     {0x8FBC, 0x8D9E},  // 込
     {0x8FF0, 0x8F71},  // 述
+    {0x8FFD, 0x92C7},  // 追
     {0x9014, 0x9372},  // 途
     {0x9055, 0x88E1},  // 違
     {0x90E8, 0x9594},  // 部

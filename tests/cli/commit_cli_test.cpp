@@ -419,6 +419,118 @@ TEST(Commit, TargetsThatAreNotPlainFiles) {
   EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
+// The environment that makes korvex's system calls fail as `spec` says
+// (tests/support/fail_calls.cpp).
+Env failing(const std::string& spec) {
+  std::string asan = std::getenv("ASAN_OPTIONS") != nullptr ? std::getenv("ASAN_OPTIONS") : "";
+  // (The failing calls are loaded before a sanitizer's runtime.)
+  if (!asan.empty()) asan += ':';
+  asan += "verify_asan_link_order=0";
+  return {{"LD_PRELOAD", KORVEX_FAIL_CALLS}, {"KORVEX_TEST_FAIL", spec}, {"ASAN_OPTIONS", asan}};
+}
+
+// A flush that fails is a failed write, with its reason: the older file
+// stays where the data's flush fails; an older file whose ACL cannot be
+// read is not replaced. No temporary is left.
+TEST(Commit, FailedFlushesAndAclReads) {
+  struct Case {
+    const char* what;
+    const char* spec;
+    const char* error;
+    const char* reason;
+    bool replaced;  // the new file is in place
+  };
+  const char* write_error = "ファイルが書き込めません。";
+  const char* open_error = "ファイルオープンができません。";
+  for (const Case& c : {Case{"the data's flush", "fsync=5@1", write_error, "入出力エラーです", false},
+                        Case{"the data's flush on a full disk", "fsync=28@1", write_error, "デバイスに空きがありません", false},
+                        Case{"the folder's flush, after the rename", "fsync=5@2", write_error, "入出力エラーです", true},
+                        Case{"the older file's ACL", "lgetxattr=5", open_error, "入出力エラーです", false},
+                        Case{"the older file's ACL, unreadable", "lgetxattr=13", open_error,
+                             "置き換えるファイルの ACL が読めません", false}}) {
+    Sandbox box;
+    box.write("B.PZI", pzi_bank({{0, {0, 3, NL, NL, 8000}}}, "abc"));
+    box.write("TEMP_000.PC8", "older");
+    const auto r = box.run({"U", "B"}, failing(c.spec), {"TEMP_000.PC8"});
+    expect_console(r, banner() + open_line("B.PZI") + create_line("TEMP_000.PC8") + error_line(c.error, "TEMP_000.PC8") +
+                          reason_line(c.reason), 1);
+    EXPECT_EQ(box.read("TEMP_000.PC8"), c.replaced ? flipped("abc") : "older") << c.what;
+    EXPECT_EQ(partial_files(box), std::set<std::string>{}) << c.what;
+  }
+  // Every output is flushed, and its folder: two calls a commit.
+  Sandbox box;
+  box.write("B.PZI", pzi_bank({{0, {0, 3, NL, NL, 8000}}, {1, {3, 2, NL, NL, 8000}}}, "abcde"));
+  const auto r = box.run({"U", "B"}, failing("fsync=5@4"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(box.read("TEMP_000.PC8"), flipped("abc"));
+  EXPECT_EQ(box.read("TEMP_001.PC8"), flipped("de"));
+}
+
+// Rights exactly as they were: a default ACL of the folder does not land on
+// a replaced file without one (mode and ACL as before, whatever the umask),
+// while a new file gets it as any new file there does; where the file
+// system takes no ACL, the group bits are the ACL's group entry, not its
+// mask; an ACL is dropped where the new file cannot have the older group;
+// an append-only folder is refused before a temporary is made.
+TEST(Commit, RightsExactlyAsTheyWere) {
+  if (::geteuid() != 0) GTEST_SKIP() << "ownership and chattr need root";
+  if (::system("command -v setfacl getfacl setpriv >/dev/null 2>&1") != 0) GTEST_SKIP() << "no setfacl or setpriv";
+  Sandbox box;
+  box.mkdir("shared");
+  box.write("shared/B.PZI", pzi_bank({{0, {0, 3, NL, NL, 8000}}, {1, {3, 2, NL, NL, 8000}}, {2, {5, 1, NL, NL, 8000}}},
+                                     "abcdef"));
+  box.write("shared/TEMP_000.PC8", "older");
+  box.write("shared/TEMP_001.PC8", "older");
+  if (::system(("setfacl -d -m u:1000:rwx,o::--- " + (box.path() / "shared").string() + " 2>/dev/null").c_str()) != 0) {
+    GTEST_SKIP() << "no ACLs on this file system";
+  }
+  const auto r = box.run_shell(
+      "cd shared && chmod 0644 TEMP_000.PC8 && chmod 0640 TEMP_001.PC8 && umask 077 && \"$KORVEX\" U B >/dev/null && "
+      "for f in TEMP_000.PC8 TEMP_001.PC8 TEMP_002.PC8; do stat -c %a $f; getfacl -n -c -s $f; done",
+      {}, {"shared/TEMP_000.PC8", "shared/TEMP_001.PC8"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  // (getfacl -s lists only files with an ACL of more than the mode.)
+  EXPECT_EQ(r.out, "644\n640\n660\nuser::rw-\nuser:1000:rwx\t#effective:rw-\ngroup::r-x\t#effective:r--\nmask::rw-\n"
+                   "other::---\n\n");
+
+  Sandbox plain;
+  plain.write("B.PZI", pzi_bank({{0, {0, 3, NL, NL, 8000}}}, "abc"));
+  plain.write("TEMP_000.PC8", "older");
+  ASSERT_EQ(::chmod((plain.path() / "TEMP_000.PC8").c_str(), 0640), 0);
+  ASSERT_EQ(::system(("setfacl -m u:4242:rw- " + (plain.path() / "TEMP_000.PC8").string()).c_str()), 0);
+  const auto fallback = plain.run_shell("\"$KORVEX\" U B >/dev/null; stat -c %a TEMP_000.PC8; getfacl -n -c -s TEMP_000.PC8",
+                                        failing("fsetxattr=95"), {"TEMP_000.PC8"});
+  EXPECT_EQ(fallback.out, "640\n");
+
+  Sandbox owned;
+  owned.write("B.PZI", pzi_bank({{0, {0, 3, NL, NL, 8000}}}, "abc"));
+  owned.write("TEMP_000.PC8", "older");
+  const auto older = owned.path() / "TEMP_000.PC8";
+  ASSERT_EQ(::chmod(owned.path().c_str(), 0777), 0);
+  ASSERT_EQ(::chown(older.c_str(), 4242, 0), 0);
+  ASSERT_EQ(::chmod(older.c_str(), 0660), 0);
+  ASSERT_EQ(::system(("setfacl -m u:4243:rw- " + older.string()).c_str()), 0);
+  const auto other_group = owned.run_shell(
+      "setpriv --reuid=4242 --regid=4242 --clear-groups \"$KORVEX\" U B >/dev/null; stat -c '%u %g %a' TEMP_000.PC8; "
+      "getfacl -n -c -s TEMP_000.PC8",
+      {}, {"TEMP_000.PC8"});
+  EXPECT_EQ(other_group.out, "4242 4242 640\n");
+
+  Sandbox locked;
+  locked.write("B.PZI", pzi_bank({{0, {0, 3, NL, NL, 8000}}}, "abc"));
+  locked.write("TEMP_000.PC8", "older");
+  if (::system(("chattr +a " + locked.path().string() + " 2>/dev/null").c_str()) != 0) {
+    GTEST_SKIP() << "no append-only folders here";
+  }
+  const auto refused = locked.run({"U", "B"});
+  ::system(("chattr -a " + locked.path().string()).c_str());
+  expect_console(refused, banner() + open_line("B.PZI") + create_line("TEMP_000.PC8") +
+                              error_line("ファイルオープンができません。", "TEMP_000.PC8") +
+                              reason_line("フォルダーが追記のみか変更不可に設定されています"), 1);
+  EXPECT_EQ(locked.read("TEMP_000.PC8"), "older");
+  EXPECT_EQ(partial_files(locked), std::set<std::string>{});
+}
+
 // A folder where nothing can be created: the error names the output, and
 // the older file there stays.
 TEST(Commit, ReadOnlyFolder) {
