@@ -327,7 +327,7 @@ std::string link_lzi_list(FileReader& list, Linker& linker, Run& run) {
   std::string bank_line;
   std::size_t line_number = 0;
   do {
-    if (read_text_line(list, bank_line, kWholeLine)) {
+    if (read_list_line(list, bank_line)) {
       fatal_error(ERR_READ, Detail::file(list.file().label()), msg::kHintEmptyList);
     }
     ++line_number;

@@ -62,14 +62,19 @@ NumberText parse_decimal(std::string_view text) {
 
 // The rule for one line, over any source of bytes (`next` gives -1 at its
 // end): true only when the source was at its end and nothing was stored.
+// `skip_rest`: the rest of a line past the limit is read and dropped, not
+// left for the next line.
 template <typename NextByte>
-bool read_line(NextByte next, std::string& line, std::size_t limit) {
+bool read_line(NextByte next, std::string& line, std::size_t limit, bool skip_rest = false) {
   line.clear();
   while (true) {
     const int c = next();
     if (c < 0) return line.empty();
     if (c == 0x00 || c == 0x0A || c == 0x1A) return false;
-    if (line.size() >= limit) return false;
+    if (line.size() >= limit) {
+      if (!skip_rest) return false;
+      continue;
+    }
     if (c == 0x0D) continue;
     line.push_back(static_cast<char>(c));
   }
@@ -77,15 +82,25 @@ bool read_line(NextByte next, std::string& line, std::size_t limit) {
 
 }  // namespace
 
+namespace {
+
+auto bytes_of(FileReader& file) {
+  return [&file] {
+    const int c = file.get();
+    if (c < 0 && file.failed()) fatal_error(ERR_READ, Detail::file(file.file().label()));
+    if (c < 0 && file.invalid_text()) fatal_error(ERR_NOT_TEXT, Detail::file(file.file().label()));
+    return c;
+  };
+}
+
+}  // namespace
+
 bool read_text_line(FileReader& file, std::string& line, std::size_t limit) {
-  return read_line(
-      [&file] {
-        const int c = file.get();
-        if (c < 0 && file.failed()) fatal_error(ERR_READ, Detail::file(file.file().label()));
-        if (c < 0 && file.invalid_text()) fatal_error(ERR_NOT_TEXT, Detail::file(file.file().label()));
-        return c;
-      },
-      line, limit);
+  return read_line(bytes_of(file), line, limit);
+}
+
+bool read_list_line(FileReader& file, std::string& line) {
+  return read_line(bytes_of(file), line, kLongestListLine, true);
 }
 
 TextEncoding start_text_file(File& file) {

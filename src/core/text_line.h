@@ -19,9 +19,15 @@ namespace korvex {
 // ERR_READ.
 bool read_text_line(FileReader& file, std::string& line, std::size_t limit);
 
-// No limit: list lines are read whole, whatever their length. A line of a
-// DOS-era list (80 characters or fewer) reads as with the old limit.
-inline constexpr std::size_t kWholeLine = static_cast<std::size_t>(-1);
+// The most characters of a list's line that are kept: room for a path of
+// the longest a system takes and its numbers. A line of a DOS-era list (80
+// characters or fewer) reads as with the old limit.
+inline constexpr std::size_t kLongestListLine = 8192;
+
+// A line of a list: as read_text_line reads it, with at most
+// kLongestListLine characters kept and the rest of a longer line skipped,
+// so that a line of any length costs no more memory than a short one.
+bool read_list_line(FileReader& file, std::string& line);
 
 // The first line of `bytes` as read_text_line would read it from a file
 // that begins with them; `whole_file` says whether the file ends there.

@@ -12,7 +12,7 @@ LfiLine parse_lfi_line(FileReader& list, std::size_t& line_number) {
   LfiLine out;
   std::string line;
   while (true) {
-    if (read_text_line(list, line, kWholeLine)) return out;
+    if (read_list_line(list, line)) return out;
     ++line_number;
     if (!line.empty() && line.front() == '#') break;
     if (line.find_first_not_of(" \t") != std::string::npos && line.front() != ';') {

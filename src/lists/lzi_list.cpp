@@ -80,7 +80,7 @@ LziLine parse_lzi_line(FileReader& list, std::string& sample_name, ToneUsedTable
   LziLine out;
   std::string line;
   do {
-    if (read_text_line(list, line, kWholeLine)) return out;
+    if (read_list_line(list, line)) return out;
     ++line_number;
   } while (line.empty() || line.front() == ';');
   out.end = false;

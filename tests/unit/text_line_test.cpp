@@ -38,6 +38,25 @@ TEST(ReadTextLine, Rules) {
   }
 }
 
+// A list's line keeps its first kLongestListLine characters and skips the
+// rest, however long: a megabyte line costs what a short one does, and the
+// next line reads as it stands.
+TEST(ReadListLine, LongLinesCostNoMore) {
+  const std::string first(kLongestListLine, 'a');
+  const std::string input = "#" + std::string(80, 'n') + "\r\n" + first + std::string(1 << 20, 'b') + "\r\n#NEXT\n";
+  test::ByteFile f(input);
+  FileReader reader(f.file());
+  std::string line;
+  EXPECT_FALSE(read_list_line(reader, line));
+  EXPECT_EQ(line, "#" + std::string(80, 'n'));
+  EXPECT_FALSE(read_list_line(reader, line));
+  EXPECT_EQ(line, first);
+  EXPECT_LE(line.capacity(), 2 * kLongestListLine);
+  EXPECT_FALSE(read_list_line(reader, line));
+  EXPECT_EQ(line, "#NEXT");
+  EXPECT_TRUE(read_list_line(reader, line));
+}
+
 TEST(ParseNumber, DecimalAndHexadecimal) {
   const std::vector<std::pair<std::string, std::uint32_t>> cases = {
       {"123", 123},
