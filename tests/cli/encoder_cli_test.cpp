@@ -557,13 +557,17 @@ TEST(Encoders, FormatsOfTheTrackerEra) {
 // An IFF 8SVX instrument as the Amiga plays it, made by hand: a VHDR of
 // the one-shot and repeat lengths, the rate and the octave count, a CHAN
 // of 6 for stereo, and the BODY (its size odd when the values are).
+// `before_body` goes between the VHDR and the BODY; `form` is 8SVX or 16SV,
+// `compression` VHDR's last byte.
 std::string svx(std::uint32_t one_shot, std::uint32_t repeat, std::uint16_t rate, std::uint8_t octaves,
-                const std::string& body, bool stereo = false) {
-  std::string chunks = "8SVX";
+                const std::string& body, bool stereo = false, const std::string& before_body = "",
+                const std::string& form = "8SVX", char compression = '\0') {
+  std::string chunks = form;
   chunks += "VHDR" + be32(20) + be32(one_shot) + be32(repeat) + be32(0) +
-            std::string{static_cast<char>(rate >> 8), static_cast<char>(rate & 0xFF), static_cast<char>(octaves), '\0'} +
+            std::string{static_cast<char>(rate >> 8), static_cast<char>(rate & 0xFF), static_cast<char>(octaves), compression} +
             be32(0x10000);
   if (stereo) chunks += "CHAN" + be32(4) + be32(6);
+  chunks += before_body;
   chunks += "BODY" + be32(static_cast<std::uint32_t>(body.size())) + body;
   if (body.size() % 2 != 0) chunks += '\0';
   return "FORM" + be32(static_cast<std::uint32_t>(chunks.size())) + chunks;
@@ -589,6 +593,9 @@ TEST(Encoders, AmigaInstrumentsAsTheAmigaPlaysThem) {
   }
   const std::string octaves_left_out = "オーディオファイルには複数のオクターブがあります。最後の、いちばん長いオクターブだけをリンクします。除いたオクターブ: ";
   const std::string dropped = "オーディオファイルのループが音色データの外にあります。ループなしでリンクします。";
+  // The left values as 16-bit, big-endian.
+  std::string sixteen;
+  for (const char v : left) sixteen += std::string{v, '\0'};
   // Three octaves of a 10 + 20 value first octave: 30, 60 and 120 values.
   std::string three;
   for (int k = 0; k < 210; ++k) three.push_back(static_cast<char>(k < 90 ? 99 : k - 150));
@@ -607,6 +614,14 @@ TEST(Encoders, AmigaInstrumentsAsTheAmigaPlaysThem) {
       {"octaves", svx(10, 20, 8000, 3, three), 120, 40, 120, three.substr(90), octaves_left_out + "1-2:I.IFF"},
       // A one-shot and repeat part past 32 bits: a loop past the data.
       {"overflow", svx(0xFFFFFF00, 0x200, 8000, 1, left), 301, NL, NL, left, dropped + ":I.IFF"},
+      // A chunk of odd size before the BODY: its pad byte is skipped.
+      {"odd chunk first", svx(0, 0, 8000, 1, left, false, "NAME" + be32(3) + "abc" + std::string(1, '\0')), 301, NL, NL,
+       left, ""},
+      // The last octave cut to the BODY: 60 of its 120 values are there.
+      {"octaves cut", svx(10, 20, 8000, 3, three.substr(0, 150)), 60, NL, NL, three.substr(90, 60),
+       octaves_left_out + "1-2:I.IFF"},
+      // 16-bit values, most significant byte first.
+      {"16SV", svx(0, 0, 8000, 1, sixteen, false, "", "16SV"), 301, NL, NL, left, ""},
   };
   for (const auto& c : cases) {
     box.write("I.IFF", c.file);
@@ -628,6 +643,9 @@ TEST(Encoders, AmigaInstrumentsAsTheAmigaPlaysThem) {
   // A BODY that runs past the end of the file is cut.
   const std::string whole = svx(0, 0, 8000, 1, left);
   box.write("I.IFF", whole.substr(0, whole.size() - 10));
+  EXPECT_FALSE(linked(box, "I.IFF"));
+  // Fibonacci-delta values are no 8-bit samples.
+  box.write("I.IFF", svx(0, 0, 8000, 1, left, false, "", "8SVX", '\x01'));
   EXPECT_FALSE(linked(box, "I.IFF"));
 }
 
@@ -695,6 +713,8 @@ TEST(Encoders, TrackerInstrumentsAsTheTrackerPlaysThem) {
       {"16-bit forward loop", {{200, 50, 100, 1, true}}, 8363, 50, 150, ""},
       {"ping-pong loop", {{200, 20, 30, 2}}, 8363, 20, 50, ping_pong + ":I.XI"},
       {"three samples", {{200}, {10}, {20}}, 8363, NL, NL, samples_left_out + "2:I.XI"},
+      // Empty samples at the end are none; the data follow all three headers.
+      {"two empty samples after", {{200}, {0}, {0}}, 8363, NL, NL, ""},
   };
   for (const auto& c : cases) {
     box.write("I.XI", xi(c.samples, values));
@@ -711,6 +731,19 @@ TEST(Encoders, TrackerInstrumentsAsTheTrackerPlaysThem) {
     } else {
       EXPECT_NE(console.find("Warning:" + list_place("S.LFI", 2) + c.warning + "\n"), std::string::npos) << c.what << console;
     }
+  }
+  // A 16-bit sample of more frames than one read takes, its deltas
+  // running on from read to read.
+  {
+    XiSample longer{100000};
+    longer.sixteen = true;
+    box.write("I.XI", xi({longer}, values));
+    const auto tone = linked(box, "I.XI");
+    ASSERT_TRUE(tone);
+    EXPECT_EQ(tone->size, 100000u);
+    std::string expected;
+    for (std::size_t k = 0; k < 100000; ++k) expected.push_back(static_cast<char>(values[k % values.size()]));
+    EXPECT_TRUE(box.read("OUT.PZI").substr(kHeader) == unsigned_of(expected));
   }
   // Shorter than its sample headers say: cut.
   const std::string whole = xi({{200}, {10}}, values);

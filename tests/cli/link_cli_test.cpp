@@ -203,6 +203,15 @@ TEST(Link, FpvTopMovesOnlyTheSlot) {
                  0);
   EXPECT_EQ(box.read("K.PZI"),
             pzi_bank({{0, {0, 300, NL, NL, 16540}}, {1, {316, 200, NL, NL, 16540}}}, flipped(kA) + flipped(kC)));
+  // Moved past the data by more than the tones after it hold: the warning
+  // names its own line, not the next.
+  box.write("T.FPV", fpv_file(kC, 400, 0, 3, 0x01));
+  box.write("N.LFI", "#N.PZI\n#A.PC8\n#T.FPV\n#A.PC8\n");
+  expect_console(box.run({"L", "N.LFI"}), banner() + kBuilding + "...\n" + list_warning("N.LFI", 3, moved) +
+                                              list_warning("N.LFI", 3, past) + create_line("N.PZI") + link_line("A.PC8") +
+                                              link_line("T.FPV") + link_line("A.PC8") + kDone,
+                 0);
+  box.write("T.FPV", fpv_file(kC, 16, 0, 3, 0x01));
   // Moved, but still inside the data: only the first word.
   box.write("M.LFI", "#M.PZI\n#T.FPV\n#A.PC8\n");
   expect_console(box.run({"L", "M.LFI"}), banner() + kBuilding + "..\n" + list_warning("M.LFI", 2, moved) +

@@ -66,6 +66,20 @@ TEST(Shell, OptionsNamedAndJsonKeepsStandardOutputClean) {
        "U does not take --autoloop (an option of L)"},
       {{"L", "SONG", "--crossfade=x"}, "オプションの値が正しくありません: --crossfade=x",
        "a value the option does not take: --crossfade=x"},
+      // An option is its whole word: no longer one begins with it.
+      {{"I", "X", "--jsonx"}, "認識できないオプションです: '--jsonx'", "unrecognized option '--jsonx'"},
+      {{"L", "SONG", "--trimmed"}, "認識できないオプションです: '--trimmed'", "unrecognized option '--trimmed'"},
+      // Another command's option with its value, named as typed; the
+      // command named as the run takes it.
+      {{"I", "X", "--crossfade=5"}, "I では使えないオプションです: --crossfade=5 (L のオプション)",
+       "I does not take --crossfade=5 (an option of L)"},
+      {{"i", "X", "--autoloop"}, "I では使えないオプションです: --autoloop (L のオプション)",
+       "I does not take --autoloop (an option of L)"},
+      // 1 to 1,000,000.
+      {{"L", "SONG", "--crossfade=1000001"}, "オプションの値が正しくありません: --crossfade=1000001",
+       "a value the option does not take: --crossfade=1000001"},
+      {{"L", "SONG", "--crossfade=0"}, "オプションの値が正しくありません: --crossfade=0",
+       "a value the option does not take: --crossfade=0"},
   };
   const std::string usage_en = "\nusage : KORVEX {command} {Filename}\n";
   for (const auto& c : cases) {
@@ -73,6 +87,9 @@ TEST(Shell, OptionsNamedAndJsonKeepsStandardOutputClean) {
     const auto english = box.run(c.args, english_environment());
     EXPECT_EQ(english.status, 1);
     EXPECT_TRUE(english.out.ends_with("\n" + c.english + "\nevery command and option: korvex --help\n")) << english.out;
+  }
+  for (const char* most : {"--crossfade=1000000", "--crossfade=1000000ms", "--crossfade=1"}) {
+    EXPECT_EQ(box.run({"L", "SONG", most}, {}, {"SONG.PZI"}).status, 0) << most;
   }
   // With --json: nothing on standard output, the usage and the error on
   // standard error, status 1.
@@ -181,8 +198,16 @@ TEST(Shell, FileNamesKeepTheirCharacters) {
 // The definition file of a bank whose name the cut shortens is named by
 // whole characters, and so is the bank its first line names.
 TEST(Shell, DefinitionFileNamesAreWholeCharacters) {
+  // A second byte is 0x40-0x7E or 0x80-0xFC: just outside, the lead byte
+  // before it is a character of its own, and the cut keeps it.
   for (const auto& [name, cut] : {std::pair<std::string, std::string>{"Aドラム", "Aドラ"},
-                                  {"ABC\x83\x68\x83\x89\x83\x80", "ABC\x83\x68\x83\x89"}}) {
+                                  {"ABC\x83\x68\x83\x89\x83\x80", "ABC\x83\x68\x83\x89"},
+                                  {"ABCDEFG\x81\x40", "ABCDEFG"},
+                                  {"ABCDEFG\x81\x3F", "ABCDEFG\x81"},
+                                  {"ABCDEFG\x81\x7E", "ABCDEFG"},
+                                  {"ABCDEFG\x81\x7F", "ABCDEFG\x81"},
+                                  {"ABCDEFG\x81\xFC", "ABCDEFG"},
+                                  {"ABCDEFG\x81\xFD", "ABCDEFG\x81"}}) {
     Sandbox box;
     box.write(name + ".PZI", pzi_bank({{0, {0, 0, NL, NL, 8000}}}));
     const auto r = box.run({"IZ", name}, {{"KORVEX_CHARSET", "utf-8"}});
@@ -276,6 +301,9 @@ TEST(Shell, ShiftJisCharactersAtTheEdgesOfTheirRanges) {
 #ifndef _WIN32
   // Bytes that are no character name no file on Windows.
   cases.push_back({"A\x80\\X.PC8", "A\x80/X.PC8"});  // 0x80 leads nothing: a folder
+  cases.push_back({"A\xA0\\X.PC8", "A\xA0/X.PC8"});  // nor 0xA0, after the first range
+  cases.push_back({"A\xDF\\X.PC8", "A\xDF/X.PC8"});  // nor 0xDF, before the second
+  cases.push_back({"A\xFD\\X.PC8", "A\xFD/X.PC8"});  // nor 0xFD, after it
   cases.push_back({"\x81/Y.PC8", "\x81/Y.PC8"});      // '/' is no second byte: a folder
 #endif
   std::string list = "#OUT\r\n";
@@ -319,6 +347,8 @@ TEST(Shell, FilesOfTheWrongKindSayWhatTheyAre) {
   const Hint list{"これはリストです。バンクは korvex L でリンクできます。", "this is a list: link a bank from it with korvex L"};
   const Hint audio{"これはオーディオファイルです。リストに #K.WAV と書いて、korvex L でリンクできます。",
                    "this is an audio file: name it in a list (#K.WAV) and link that with korvex L"};
+  const Hint a_wav{"これはオーディオファイルです。リストに #A.WAV と書いて、korvex L でリンクできます。",
+                   "this is an audio file: name it in a list (#A.WAV) and link that with korvex L"};
   const Hint page{"これはバンクのページです。ブラウザーで開いてください。", "this is a bank's page: open it in a browser"};
   const Hint none_bank{".PZI バンクではありません。.PZI バンクは 2336 バイトのヘッダーで始まります。",
                        "this is no .PZI bank: a .PZI bank begins with a header of 2336 bytes"};
@@ -332,9 +362,12 @@ TEST(Shell, FilesOfTheWrongKindSayWhatTheyAre) {
       {"C", "B.PZI", pzi},   {"C", "S.LFI", list}, {"C", "K.WAV", audio},    {"C", "P.HTM", page}, {"C", "CUT.PZI", pzi},
       {"CZ", "B.P86", p86},  {"CZ", "S.LFI", list}, {"CZ", "K.WAV", audio},  {"CZ", "P.HTM", page},
       {"CZ", "R.PC8", none_bank}, {"CZ", "E.PZI", none_bank}, {"CZ", "CUT.PZI", cut},
+      // Named as a list names it: the file's own name, behind either separator.
+      {"L", "DIR\\A.WAV", a_wav}, {"L", "DIR/A.WAV", a_wav},
   };
   for (const std::string command : {"I", "U"}) {
     for (const auto& [file, hint] : std::vector<std::pair<std::string, Hint>>{{"B.P86", p86}, {"S.LFI", list},
+                                                                           {"S.LZI", list}, {"Q.HTM", page},
                                                                            {"R.PC8", none_bank}, {"K.WAV", audio},
                                                                            {"P.HTM", page}, {"E.PZI", none_bank},
                                                                            {"CUT.PZI", cut}}) {
@@ -349,6 +382,9 @@ TEST(Shell, FilesOfTheWrongKindSayWhatTheyAre) {
   box.write("K.WAV", "RIFF" + le32(36 + 4) + "WAVEfmt " + le32(16) + std::string("\x01\x00\x01\x00", 4) + le32(8000) +
                          le32(8000) + std::string("\x01\x00\x08\x00", 4) + "data" + le32(4) + "\x80\x90\xA0\xB0");
   box.write("P.HTM", "<!DOCTYPE html>\n<html lang=\"en\"><title>B.PZI</title></html>\n");
+  box.write("Q.HTM", "<html>\n<head><title>B.PZI</title></head></html>\n");
+  box.write("S.LZI", "OUT\r\n0=R.PC8\r\n");
+  box.write("DIR/A.WAV", box.read("K.WAV"));
   box.write("E.PZI", "");
   box.write("CUT.PZI", "PZI");
   for (const auto& c : cases) {

@@ -32,6 +32,7 @@ TEST(Language, ChosenAsGettextChooses) {
       {"LC_ALL=C over LANG", env(V{}, "C", V{}, "en_US.UTF-8"), L::Japanese},
       {"LANGUAGE first where the locale is not C", env(V{}, V{}, V{}, "ja_JP.UTF-8", "en_US:ja"), L::English},
       {"LANGUAGE, its first entry", env(V{}, V{}, V{}, "en_US.UTF-8", "ja:en"), L::Japanese},
+      {"LANGUAGE, an entry with its territory", env(V{}, V{}, V{}, "en_US.UTF-8", "ja_JP:en"), L::Japanese},
       {"LANGUAGE not where the locale is C", env(V{}, "C", V{}, V{}, "en_US"), L::Japanese},
       {"LANGUAGE not without a locale", env(V{}, V{}, V{}, V{}, "en_US"), L::Japanese},
       {"an empty LANGUAGE is passed over", env(V{}, V{}, V{}, "en_US", ""), L::English},
