@@ -364,6 +364,11 @@ void cmd_link(Run& run, std::string_view file_name, char option) {
     if (kind == FileKind::PziBank || kind == FileKind::CutPziBank || kind == FileKind::P86Bank || kind == FileKind::Audio) {
       fatal_error(ERR_NOT_TEXT, Detail::file(list.file->label()), kind_hint('L', kind, file_name));
     }
+    // A bank's page is text with lines that begin with '#' (its style
+    // sheet's), but no list.
+    if (kind == FileKind::Page) {
+      fatal_error(ERR_NOT_A_LIST, Detail::file(list.file->label()), kind_hint('L', kind, file_name));
+    }
   }
   Linker linker(run, list_kind);
   run.remember(*list.file);

@@ -21,6 +21,7 @@ std::string_view error_message(ErrorCode code) {
     case ERR_NOT_TEXT: return msg::kErrNotText;
     case ERR_NO_BANK_NAME: return msg::kErrNoBankName;
     case ERR_AUDIO_RESAMPLE: return msg::kErrAudioResample;
+    case ERR_NOT_A_LIST: return msg::kErrNotAList;
   }
   return {};
 }

@@ -27,6 +27,7 @@ enum class ErrorCode {
   ERR_NOT_TEXT = 11,
   ERR_NO_BANK_NAME = 12,
   ERR_AUDIO_RESAMPLE = 13,
+  ERR_NOT_A_LIST = 14,
 };
 using enum ErrorCode;
 

@@ -151,6 +151,8 @@ struct Message {
     "Will not write over a file that is not a .PZI bank.") \
   X(kErrNotText, "テキストファイルではありません。", \
     "This is not a text file.") \
+  X(kErrNotAList, "リストファイルではありません。", \
+    "This is not a list.") \
   X(kErrNoBankName, "バンクのファイル名がありません。", \
     "The list names no bank file.") \
   X(kOpening, "をオープンします。\n", \

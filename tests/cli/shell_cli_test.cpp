@@ -364,6 +364,8 @@ TEST(Shell, FilesOfTheWrongKindSayWhatTheyAre) {
       {"CZ", "R.PC8", none_bank}, {"CZ", "E.PZI", none_bank}, {"CZ", "CUT.PZI", cut},
       // Named as a list names it: the file's own name, behind either separator.
       {"L", "DIR\\A.WAV", a_wav}, {"L", "DIR/A.WAV", a_wav},
+      // A bank's page as IH writes it: its style sheet's lines begin with '#'.
+      {"L", "B.HTM", page}, {"L", "P.HTM", page},
   };
   for (const std::string command : {"I", "U"}) {
     for (const auto& [file, hint] : std::vector<std::pair<std::string, Hint>>{{"B.P86", p86}, {"S.LFI", list},
@@ -377,6 +379,7 @@ TEST(Shell, FilesOfTheWrongKindSayWhatTheyAre) {
   Sandbox box;
   box.write("B.PZI", pzi_bank({{0, {0, 4, NL, NL, 8000}}}, "abcd"));
   ASSERT_EQ(box.run({"CZ", "B"}, {}, {}).status, 0);
+  ASSERT_EQ(box.run({"IH", "B"}, {}, {}).status, 0);
   box.write("S.LFI", "#OUT\r\n#R.PC8\r\n");
   box.write("R.PC8", tone_bytes(300, 1));
   box.write("K.WAV", "RIFF" + le32(36 + 4) + "WAVEfmt " + le32(16) + std::string("\x01\x00\x01\x00", 4) + le32(8000) +
@@ -394,7 +397,8 @@ TEST(Shell, FilesOfTheWrongKindSayWhatTheyAre) {
     const auto english = box.run({c.command, c.file}, english_environment());
     EXPECT_EQ(english.status, 1) << c.command << " " << c.file;
     EXPECT_NE(english.out.find(c.hint.english + "\n"), std::string::npos) << c.command << " " << c.file << english.out;
-    for (const std::string made : {"OUT.PZI", "K.PZI", "S.PZI", "P.PZI", "CUT.P86", "S.P86", "K.P86", "P.P86", "R.P86"}) {
+    for (const std::string made : {"OUT.PZI", "K.PZI", "S.PZI", "P.PZI", "CUT.P86", "S.P86", "K.P86", "P.P86", "R.P86",
+                                   "overview[hidden].PZI"}) {
       EXPECT_FALSE(box.exists(made)) << c.command << " " << c.file << " made " << made;
     }
   }
