@@ -727,6 +727,18 @@
     buildKeys(t);
     announce("Tone " + t.number + ": keys " + K.noteName(Math.floor((ownNote(t) ?? 60) / 12) * 12 + 12 * t.octave) + " on");
   }
+  // Leaving a tone's editor gives back what it holds (its elements and
+  // canvases, its players, its sound buffer): one editor's worth of memory
+  // however many tones are visited. The tone's loop, edits, undo and view
+  // stay with the tone.
+  function closeEditor(t) {
+    for (const [button, sound] of [...sounds]) if (sound.tone === t && t.section.contains(button)) stop(button);
+    t.section.remove();
+    t.errors = t.errors.filter((p) => p !== t.dom.error);
+    t.section = null;
+    t.dom = { playLoop: [] };
+    if (![...sounds.values()].some((sound) => sound.tone === t)) t.buffers = null;
+  }
   function toneSection(t) {
     const d = t.dom;
     const duration = K.formatDuration(t.size / t.rate);
@@ -979,7 +991,7 @@
     const route = () => {
       const match = /^#tone-(\d+)$/.exec(location.hash);
       const t = match ? byNumber.get(Number(match[1])) : null;
-      for (const other of tones) if (other.section && other !== t) other.section.hidden = true;
+      for (const other of tones) if (other.section && other !== t) closeEditor(other);
       overview.hidden = !!t;
       if (!t) {
         drawMinis();

@@ -87,7 +87,8 @@ TEST(Page, PlaysEditsAndSavesInABrowser) {
   EXPECT_EQ(field(json, "tones"), "7");
   // Every tone opens its own editor, the tiny one too, one at a time.
   EXPECT_EQ(field(json, "editors"), "7");
-  EXPECT_EQ(field(json, "sections"), "7");
+  // Leaving an editor removes it: one editor's section at a time.
+  EXPECT_EQ(field(json, "sections"), "1");
   for (const auto& [number, rate] : std::vector<std::pair<int, int>>{
            {0, 16000}, {1, 8000}, {2, 11025}, {5, 22050}, {6, 8000}, {7, 8000}, {8, 16540}}) {
     std::string play = "\"";
@@ -220,6 +221,26 @@ TEST(Page, WholeBanksSingleCyclesAndSlowTones) {
   const int height = std::stoi(field(full.out, "overviewHeight"));
   EXPECT_LE(height, 3000) << "the overview of 128 tones is " << height << " px tall";
   std::printf("The overview of a 128-tone bank at 1280 px: %d px tall\n", height);
+
+  // One editor's worth of memory: after visiting all 128 tones and going
+  // back to the overview, the renderer holds no more than 20 % over what it
+  // held with the first editor open, at 1x and 2x density.
+  for (const std::string scale : {"1", "2"}) {
+    const auto visited = box.run_shell(check + "FULL.HTM memory.png --memory --scale " + scale,
+                                       {{"HOME", box.path().string()}}, {"memory.png"});
+    ASSERT_EQ(visited.status, 0) << visited.err;
+    const std::regex figures("\"(first|after)\": \\{\"elements\": (\\d+), \"canvases\": (\\d+), \"pixels\": (\\d+), "
+                             "\"resident\": (\\d+)\\}");
+    std::map<std::string, std::vector<double>> at;
+    for (std::sregex_iterator it(visited.out.begin(), visited.out.end(), figures), end; it != end; ++it) {
+      at[(*it)[1]] = {std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4]), std::stod((*it)[5])};
+    }
+    ASSERT_EQ(at.size(), 2u) << one_line(visited.out.substr(0, 2000));
+    EXPECT_LE(at["after"][1], at["first"][1]) << "canvases at " << scale << "x";
+    EXPECT_LE(at["after"][3], 1.2 * at["first"][3]) << "renderer KiB at " << scale << "x";
+    std::printf("Renderer memory at %sx: %.0f KiB with the first editor, %.0f KiB after 128 tones; %.0f and %.0f elements\n",
+                scale.c_str(), at["first"][3], at["after"][3], at["first"][0], at["after"][0]);
+  }
 
   const auto chip = box.run_shell(check + "CHIP.HTM \"" KORVEX_BUILD_DIR "/bank-page-square-400-dark.png\" --width 400 "
                                   "--dark --tone 0",

@@ -14,6 +14,12 @@ tone's editor.
 With --drive it then works the first looped tone's editor through the
 browser's own input (mouse, touch, wheel and keys, hit-tested as a user's
 are) and reports the loop points after each step.
+
+With --memory it opens the first tone's editor, then visits every tone in
+turn (as `]` does) and goes back to the overview, and reports the renderers'
+resident memory (KiB), the page's elements and its canvases' pixels after
+the first editor opened and at the end, each after a garbage collection.
+--scale sets the device pixel ratio.
 """
 import argparse
 import base64
@@ -35,6 +41,8 @@ def main():
     parser.add_argument("--axe")
     parser.add_argument("--drive", action="store_true")
     parser.add_argument("--tone", type=int, help="open this tone's editor for the screenshot")
+    parser.add_argument("--memory", action="store_true")
+    parser.add_argument("--scale", type=float, default=1)
     args = parser.parse_args()
     chromium, page, screenshot = args.chromium, args.page, args.screenshot
     # Chromium reads commands on its descriptor 3 and answers on 4.
@@ -94,11 +102,14 @@ def main():
         for domain in ("Runtime", "Log", "Page", "Network"):
             call(domain + ".enable", session=session)
         call("Emulation.setDeviceMetricsOverride",
-             {"width": args.width, "height": 1000, "deviceScaleFactor": 1, "mobile": args.width < 600},
+             {"width": args.width, "height": 1000, "deviceScaleFactor": args.scale, "mobile": args.width < 600},
              session=session)
         if args.dark:
             call("Emulation.setEmulatedMedia", {"features": [{"name": "prefers-color-scheme", "value": "dark"}]},
                  session=session)
+        if args.memory:
+            # The visits are the measure's own: the self-test does not run.
+            call("Page.addScriptToEvaluateOnNewDocument", {"source": "window.korvexNoSelftest = true"}, session=session)
         call("Page.navigate", {"url": "file://" + driven_copy(page, profile)}, session=session)
         while not any(e.get("method") == "Page.loadEventFired" for e in events):
             events.append(receive())
@@ -131,6 +142,7 @@ def main():
             with open(args.section, "wb") as f:
                 f.write(base64.b64decode(shot["data"]))
         driven = drive(call, session) if args.drive else None
+        memory = measure_memory(call, session) if args.memory else None
     finally:
         proc.kill()
         proc.wait()
@@ -139,7 +151,7 @@ def main():
     failed = [e["params"] for e in events if e.get("method") == "Network.loadingFailed"]
     value = report.get("result", {}).get("value")
     print(json.dumps({"report": value, "console": console, "log": log, "failed": failed, "axe": violations,
-                      "drive": driven}))
+                      "drive": driven, "memory": memory}))
 
 
 def driven_copy(page, folder):
@@ -155,6 +167,40 @@ def driven_copy(page, folder):
     with open(path, "w", encoding="utf-8") as f:
         f.write(html[:end] + driver + html[end:])
     return path
+
+
+def measure_memory(call, session):
+    """The renderers' memory after the first editor opened and after every
+    tone was visited and the overview shown again."""
+    def evaluate(expression):
+        return call("Runtime.evaluate", {"expression": expression, "awaitPromise": True, "returnByValue": True},
+                    session=session).get("result", {}).get("value")
+
+    def sample():
+        call("HeapProfiler.collectGarbage", session=session)
+        evaluate("new Promise(r => setTimeout(r, 200))")
+        resident = 0
+        for process in call("SystemInfo.getProcessInfo").get("processInfo", []):
+            if process.get("type") != "renderer":
+                continue
+            try:
+                with open("/proc/%d/status" % process["id"]) as f:
+                    resident += next(int(l.split()[1]) for l in f if l.startswith("VmRSS:"))
+            except (OSError, StopIteration):
+                pass
+        page = evaluate("(() => { const c = [...document.querySelectorAll('canvas')]; return {elements: "
+                        "document.getElementsByTagName('*').length, canvases: c.length, pixels: "
+                        "c.reduce((s, x) => s + x.width * x.height, 0)}; })()")
+        return dict(page, resident=resident)
+
+    call("HeapProfiler.enable", session=session)
+    numbers = evaluate("[...document.querySelectorAll('li.tile a')].map(a => a.getAttribute('href'))")
+    evaluate("location.hash = '%s'; new Promise(r => setTimeout(r, 100))" % numbers[0])
+    first = sample()
+    for href in numbers[1:]:
+        evaluate("location.hash = '%s'; new Promise(r => requestAnimationFrame(() => setTimeout(r, 20)))" % href)
+    evaluate("location.hash = '#'; new Promise(r => setTimeout(r, 100))")
+    return {"first": first, "after": sample()}
 
 
 def drive(call, session):

@@ -152,4 +152,4 @@
     }
     return report;
   }
-  window.korvexSelftest = selftest();
+  window.korvexSelftest = window.korvexNoSelftest ? Promise.resolve({}) : selftest();
