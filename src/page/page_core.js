@@ -25,9 +25,16 @@
     }
     if (seconds < 60) return (seconds < 10 ? seconds.toFixed(3) : seconds.toFixed(2)) + " s";
     const whole = Math.round(seconds);
-    const minutes = Math.floor(whole / 60);
+    const hours = Math.floor(whole / 3600);
+    const minutes = Math.floor((whole % 3600) / 60);
     const rest = whole % 60;
+    if (hours > 0) return hours + ":" + String(minutes).padStart(2, "0") + ":" + String(rest).padStart(2, "0");
     return minutes + ":" + String(rest).padStart(2, "0");
+  }
+
+  // "1 sample", "2 samples", "1,024 samples".
+  function counted(n, word) {
+    return grouped(n) + " " + word + (n === 1 ? "" : "s");
   }
 
   // "1 byte", "512 bytes", "4,096 bytes (4.0 KiB)".
@@ -100,14 +107,14 @@
   }
 
   // The pitch a loop of `length` samples gives as a single cycle.
+  // (A loop of one sample repeats a constant: it has no pitch.)
   function loopPitch(rate, length) {
-    if (!(length > 0) || !(rate > 0)) return null;
+    if (!(length > 1) || !(rate > 0)) return null;
     const hz = rate / length;
     const midi = 69 + 12 * Math.log2(hz / 440);
     const nearest = Math.round(midi);
     const cents = Math.round((midi - nearest) * 100);
-    const name = NOTE_NAMES[((nearest % 12) + 12) % 12] + (Math.floor(nearest / 12) - 1);
-    return { hz, note: name, cents };
+    return { hz, note: noteName(nearest), cents };
   }
 
   // The tone's own period, in samples, over the `window` samples from
@@ -203,18 +210,33 @@
 
   // The step at a loop's seam: how far what plays into the loop start
   // across the jump (from the sample before the end) lies from what plays
-  // into it in the tone (from the sample before the start; for a loop at 0,
-  // the tone's own slope at its start). A seamless cycle steps by 0 or so.
+  // into it in the tone (from the sample before the start). A loop from the
+  // tone's start (a single cycle) has nothing before it: its wrap is judged
+  // as it plays, against the steps the loop itself makes: the levels by
+  // which the wrap's step is larger than the largest of them, and 0 for a
+  // ramp's wrap from one extreme to the other (a saw). A seamless cycle
+  // steps by 0 or so.
   function seamStep(pcm, start, end) {
     if (!(end > start) || end > pcm.length || start >= pcm.length) return null;
     const across = pcm[start] - pcm[end - 1];
-    const natural = start > 0 ? pcm[start] - pcm[start - 1] : pcm.length > 1 ? pcm[1] - pcm[0] : 0;
-    return Math.abs(across - natural);
+    if (start > 0) return Math.abs(across - (pcm[start] - pcm[start - 1]));
+    let steepest = 0, low = pcm[0], high = pcm[0];
+    for (let i = 1; i < end; i++) {
+      steepest = Math.max(steepest, Math.abs(pcm[i] - pcm[i - 1]));
+      low = Math.min(low, pcm[i]);
+      high = Math.max(high, pcm[i]);
+    }
+    const near = 0.1 * (high - low);
+    const first = pcm[0], last = pcm[end - 1];
+    if (end > 2 && ((last - low <= near && high - first <= near) || (high - last <= near && first - low <= near))) return 0;
+    return Math.max(0, Math.abs(across) - steepest);
   }
 
-  // A note's name with its octave, MIDI numbering (60 is C4).
+  // A note's name with its octave, MIDI numbering (60 is C4, 0 is C\u22121:
+  // the octave's minus a true minus sign, never a tracker's dash).
   function noteName(midi) {
-    return NOTE_NAMES[((midi % 12) + 12) % 12] + (Math.floor(midi / 12) - 1);
+    const octave = Math.floor(midi / 12) - 1;
+    return NOTE_NAMES[((midi % 12) + 12) % 12] + (octave < 0 ? "\u2212" + -octave : String(octave));
   }
 
   // The note nearest a pitch in Hz, or null.
@@ -332,6 +354,11 @@
     return whole;
   }
 
+  // What a crossfade of `n` samples says, where `asked` were asked for.
+  function crossfadeWords(n, asked) {
+    return "the seam crossfaded over " + counted(n, "sample") + (n < asked ? " (as many as the loop allows)" : "");
+  }
+
   // The crossfade that fits a loop: cut to its length and to its start.
   function crossfadeLength(length, start, end) {
     if (end <= start) return 0;
@@ -367,7 +394,8 @@
   const core = {
     SLOTS, HEADER_BYTES, NO_LOOP, formatDuration, formatSize, formatPoint, hex, ranges, envelope, snapToCrossing,
     loopPitch, formatPitch, tonePeriod, formatPeriods, bufferPlan, rebuildBank, lziBytes, decodeBase64, playPosition, rulerTicks, formatTick,
-    grouped, formatSuggestion, crossfadeLength, crossfade, drawsSteps, seamStep, noteName, nearestNote,
+    grouped, formatSuggestion, crossfadeLength, crossfade, drawsSteps, seamStep, noteName, nearestNote, counted,
+    crossfadeWords,
   };
   if (typeof module === "object" && module.exports) module.exports = core;
   else root.KorvexCore = core;

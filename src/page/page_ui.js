@@ -12,6 +12,8 @@
   const K = window.KorvexCore;
   const facts = JSON.parse(document.getElementById("bank-facts").textContent);
   const bank = K.decodeBase64(document.getElementById("bank-bytes").textContent.trim());
+  // The bank as the page got it: what an edit is told against.
+  const original = bank.slice();
 
   // ---- the tones --------------------------------------------------------
   const tones = [];
@@ -67,8 +69,9 @@
       (t.loopEnd === K.NO_LOOP ? "none" : K.formatPoint(t.loopEnd));
     if (!loopInside(t)) return points + ": outside its data, not drawn and not looped";
     const length = t.loopEnd - t.loopStart;
-    const text = points + "; " + K.grouped(length) + (length === 1 ? " sample" : " samples") + ", " +
-      K.formatDuration(length / t.rate) + "; as one cycle " + K.formatPitch(K.loopPitch(t.rate, length));
+    const pitch = K.loopPitch(t.rate, length);
+    const text = points + "; " + K.counted(length, "sample") + ", " + K.formatDuration(length / t.rate) +
+      (pitch ? "; as one cycle " + K.formatPitch(pitch) : "");
     // How many of the tone's own periods the loop holds.
     const period = periodOf(t, later);
     if (!period || Math.abs(length / period.period - 1) < 0.05) return text;
@@ -382,7 +385,7 @@
     g.setLineDash([]);
     const whole = t.loopStart === 0 && t.loopEnd === t.size;
     t.dom.cyclesCaption.textContent = (whole ? "The whole tone is its loop, a single cycle: " : "The loop, ") +
-      K.grouped(length) + (length === 1 ? " sample" : " samples") + ", played " + REPEATS +
+      K.counted(length, "sample") + ", played " + REPEATS +
       " times over; dashed, each seam.";
   }
   // While zoomed in, the whole tone in a thin strip under the ruler, with
@@ -504,7 +507,7 @@
       handle.setAttribute("aria-valuenow", String(value));
       handle.setAttribute("aria-valuemin", String(which === "start" ? 0 : t.loopStart + 1));
       handle.setAttribute("aria-valuemax", String(which === "start" ? t.loopEnd - 1 : t.size));
-      handle.setAttribute("aria-valuetext", K.grouped(value) + " samples, " + K.formatDuration(value / t.rate));
+      handle.setAttribute("aria-valuetext", K.counted(value, "sample") + ", " + K.formatDuration(value / t.rate));
     }
   }
   function describe(t, later) {
@@ -523,7 +526,13 @@
     if (t.dom.playLoop[0]) t.dom.playLoop[0].disabled = !loopInside(t);
     if (t.dom.playInLoop) t.dom.playInLoop.disabled = !loopInside(t);
     if (t.dom.seamTools) for (const button of t.dom.seamTools.children) button.disabled = !loopInside(t);
-    if (t.dom.fades) t.dom.fades.hidden = !loopInside(t);
+    if (t.dom.fades) {
+      t.dom.fades.hidden = !loopInside(t);
+      // A loop from the tone's first sample has nothing before it to fade from.
+      const fromStart = loopInside(t) && t.loopStart === 0;
+      t.dom.fade.disabled = fromStart;
+      t.dom.fadeWhy.textContent = fromStart ? "Nothing before the loop start to fade from: the loop begins at the tone's first sample." : "";
+    }
     if (t.dom.fields) {
       t.dom.fields.hidden = !loopInside(t);
       t.dom.startField.value = String(t.loopStart);
@@ -556,11 +565,16 @@
       samplesChanged(t);
     }
     setLoop(t, s, e, false);
-    announce((back ? "Undone: " : "Redone: ") + "tone " + t.number + " loop " + loopText(t));
+    // (A crossfade leaves the loop where it was: the buttons and the edited
+    // line are said anew all the same.)
+    describe(t);
+    announce((back ? "Undone: " : "Redone: ") + "tone " + t.number + (patch ? " samples and" : "") + " loop " + loopText(t));
   }
   // The tone's samples changed: its sound and drawings are made anew, and a
   // sound of it that plays goes on with the new samples.
   function samplesChanged(t) {
+    const was = original.subarray(K.HEADER_BYTES + t.top, K.HEADER_BYTES + t.top + t.pcm.length);
+    t.samplesEdited = t.pcm.some((v, i) => v !== was[i]);
     t.buffers = null;
     t.stripEnvelope = null;
     t.period = null;
@@ -584,8 +598,7 @@
     K.crossfade(t.pcm, t.loopStart, t.loopEnd, n);
     samplesChanged(t);
     describe(t);
-    announce("Tone " + t.number + ": the seam crossfaded over " + K.grouped(n) + (n === 1 ? " sample" : " samples") +
-      (n < length ? " (as many as the loop allows)" : ""));
+    announce("Tone " + t.number + ": " + K.crossfadeWords(n, length));
   }
   // Moves one loop point, kept inside the data and on its side of the other.
   function movePoint(t, which, value, record) {
@@ -650,7 +663,7 @@
     t.view = { from, to: from + span };
     if (!t.dom.zoomText) return;
     t.dom.zoomText.textContent = span >= t.size ? "whole tone" :
-      K.grouped(Math.round(span)) + " of " + K.grouped(t.size) + " samples shown";
+      K.grouped(Math.round(span)) + " of " + K.counted(t.size, "sample") + " shown";
     draw(t);
   }
   function zoom(t, factor, around) {
@@ -680,7 +693,7 @@
     let period = loopInside(t) ? periodOf(t) : K.tonePeriod(t.pcm, 0, 2048, 1024);
     let length = period ? period.period : null;
     if (!length && loopInside(t)) length = t.loopEnd - t.loopStart;
-    return length ? K.nearestNote(t.rate / length) : null;
+    return length > 1 ? K.nearestNote(t.rate / length) : null;
   }
   // Two octaves of keys from the C at or below the tone's own note (moved
   // by whole octaves), each named by its note, the own note marked; a key
@@ -850,10 +863,20 @@
       el("label", { for: d.endField.id, text: "end" }), d.endField);
     d.fadeField = el("input", { type: "number", min: "1", max: "1000000", step: "1", value: "64", class: "fade",
       id: "fade-" + t.number });
-    d.fade = tool("Crossfade the seam", () => crossfadeSeam(t, Math.max(1, Math.floor(Number(d.fadeField.value) || 0))),
+    d.fade = tool("Crossfade the seam", () => {
+      const asked = Math.floor(Number(d.fadeField.value));
+      if (!(asked >= 1)) {
+        announce("Tone " + t.number + ": a crossfade takes 1 sample or more");
+        d.fadeWhy.textContent = "A crossfade takes 1 sample or more.";
+        return;
+      }
+      crossfadeSeam(t, asked);
+    },
       { title: "Blend the samples before the loop end into those before its start (undo takes it back)" });
     d.fades = el("span", { class: "fields" },
-      el("label", { for: d.fadeField.id, text: "Crossfade samples" }), d.fadeField, d.fade);
+      el("label", { for: d.fadeField.id, text: "Crossfade samples" }), d.fadeField, d.fade,
+      d.fadeWhy = el("span", { class: "dim", id: "fade-why-" + t.number }));
+    d.fade.setAttribute("aria-describedby", d.fadeWhy.id);
     const edits = el("div", { class: "tools" }, d.addLoop, d.removeLoop, d.undo, d.redo, d.fields, d.fades);
     const suggested = el("div", { class: "tools suggestions" });
     t.suggestions.forEach(([s, e, error, periods, quietDb], k) => {
@@ -915,10 +938,16 @@
   }
   let openTone = () => {};
 
+  // What Save bank will carry: the tones whose loop moved or whose samples
+  // changed.
   function markEdited() {
-    const edited = tones.filter((t) => t.loopStart !== facts.slots[t.number][2] || t.loopEnd !== facts.slots[t.number][3]);
-    document.getElementById("edited").textContent = edited.length === 0 ? "No loop edited yet." :
-      "Edited: " + edited.map((t) => "tone " + t.number).join(", ") + ".";
+    const edits = [];
+    for (const t of tones) {
+      const moved = t.loopStart !== facts.slots[t.number][2] || t.loopEnd !== facts.slots[t.number][3];
+      if (!moved && !t.samplesEdited) continue;
+      edits.push("tone " + t.number + " (" + [moved ? "loop" : null, t.samplesEdited ? "samples" : null].filter(Boolean).join(", ") + ")");
+    }
+    document.getElementById("edited").textContent = edits.length === 0 ? "No loop edited yet." : "Edited: " + edits.join(", ") + ".";
   }
 
   function download(bytes, name, type) {

@@ -126,6 +126,13 @@ TEST(Page, PlaysEditsAndSavesInABrowser) {
   // "Crossfade the seam" changes samples before the loop end alone; undo
   // takes them back.
   EXPECT_NE(json.find("\"crossfade\": [true, true]"), std::string::npos) << one_line(json.substr(0, 3000));
+  // A crossfade is an edit of samples, listed, and undone alike: Redo then
+  // stands enabled. A loop from the tone's start has nothing to fade from.
+  EXPECT_NE(json.find("\"fadeUndo\": [\"Edited: tone 0 (loop, samples).\", false, \"Edited: tone 0 (loop).\"]"),
+            std::string::npos) << one_line(json.substr(0, 3000));
+  EXPECT_NE(json.find("\"fadeFromStart\": [true, \"Nothing before the loop start to fade from: the loop begins at the "
+                      "tone's first sample.\"]"),
+            std::string::npos) << one_line(json.substr(0, 3000));
   // Ctrl+Z in a loop point's field is the field's own undo, not the loop's.
   EXPECT_NE(json.find("\"fieldKeys\": true"), std::string::npos) << one_line(json.substr(0, 3000));
   if (have_axe) {

@@ -7,7 +7,7 @@ const K = require("../../src/page/page_core.js");
 
 test("durations as people read them", () => {
   const cases = [[0.0005, "0.50 ms"], [0.0123, "12.3 ms"], [0.5, "500 ms"], [1, "1.000 s"], [12.345, "12.35 s"],
-    [59.9, "59.90 s"], [65, "1:05"], [2000000, "33333:20"]];
+    [59.9, "59.90 s"], [65, "1:05"], [3599, "59:59"], [3600, "1:00:00"], [233394, "64:49:54"], [2000000, "555:33:20"]];
   for (const [seconds, text] of cases) assert.equal(K.formatDuration(seconds), text, String(seconds));
 });
 
@@ -52,6 +52,12 @@ test("the pitch of a loop as a single cycle", () => {
   const c = K.loopPitch(16000, 61);  // 262.3 Hz
   assert.equal(c.note, "C4");
   assert.equal(K.loopPitch(8000, 0), null);
+  // A loop of one sample repeats a constant: no pitch.
+  assert.equal(K.loopPitch(16000, 1), null);
+  assert.equal(K.loopPitch(16000, 2).note, "B8");
+  assert.equal(K.counted(1, "sample"), "1 sample");
+  assert.equal(K.counted(0, "sample"), "0 samples");
+  assert.equal(K.counted(4096, "sample"), "4,096 samples");
   assert.equal(K.formatPitch(K.loopPitch(440 * 64, 64)), "440.0 Hz, A4");
 });
 
@@ -88,17 +94,55 @@ test("the step at the seam compares the jump with the tone's own step into the s
   // A slow sine looped from 0 over 3000 samples of one cycle.
   const slow = Uint8Array.from({ length: 3000 }, (_, i) => Math.round(128 + 100 * Math.sin((2 * Math.PI * i) / 3000)));
   assert.ok(K.seamStep(slow, 0, 3000) <= 2);
-  // A quarter of a cycle is a jump.
-  assert.ok(K.seamStep(table, 0, 150) > 50);
+  // Three quarters of a cycle jump back from the trough to the middle.
+  assert.ok(K.seamStep(table, 0, 450) > 50);
   assert.equal(K.seamStep(Uint8Array.of(10, 20, 30, 40), 1, 3), Math.abs((20 - 30) - (20 - 10)));
   assert.equal(K.seamStep(table, 10, 5), null);
+});
+
+test("a single cycle's seam is its wrap against the loop's own steps", () => {
+  const cycle = (n, f) => Uint8Array.from({ length: n }, (_, i) => Math.round(128 + 100 * f((i + 0.5) / n)));
+  const cases = [
+    ["a 32-sample square", cycle(32, (p) => (p < 0.5 ? 1 : -1)), 0],
+    ["a 16-sample triangle", cycle(16, (p) => (p < 0.5 ? 4 * p - 1 : 3 - 4 * p)), 0],
+    ["a 64-sample saw", cycle(64, (p) => 1 - 2 * p), 0],
+    ["a rising ramp", Uint8Array.of(100, 110, 120, 130), 0],
+    ["a 3-sample tone", Uint8Array.of(200, 128, 56), 0],
+    ["a 2-sample square", Uint8Array.of(255, 0), 0],
+    ["a 600-sample sine", cycle(600, (p) => Math.sin(2 * Math.PI * p)), 0],
+    // Cut at 0.8 of its period: the wrap jumps by far more than any step.
+    ["a cut sine", cycle(256, (p) => Math.sin(2 * Math.PI * 0.8 * p)), 90],
+    // Not a ramp: its last value is neither extreme.
+    ["a ramp that turns back", Uint8Array.of(100, 110, 120, 130, 125), 15],
+  ];
+  for (const [what, pcm, step] of cases) {
+    const got = K.seamStep(pcm, 0, pcm.length);
+    if (step === 0) assert.equal(got, 0, what);
+    else assert.ok(Math.abs(got - step) <= 5, what + ": " + got);
+  }
+});
+
+test("steps where the page holds samples or they are a few pixels wide, on both sides of each bound", () => {
+  const cases = [[3.99, false, false], [4, false, true], [10, false, true], [3.5, false, false],
+    [0.99, true, false], [1, true, true], [10, true, true], [0.5, false, false]];
+  for (const [pixels, held, steps] of cases) assert.equal(K.drawsSteps(pixels, held), steps, pixels + " " + held);
+});
+
+test("a crossfade says when the loop cut it short", () => {
+  assert.equal(K.crossfadeWords(16, 16), "the seam crossfaded over 16 samples");
+  assert.equal(K.crossfadeWords(1, 1), "the seam crossfaded over 1 sample");
+  assert.equal(K.crossfadeWords(10, 64), "the seam crossfaded over 10 samples (as many as the loop allows)");
 });
 
 test("notes by name", () => {
   assert.equal(K.noteName(60), "C4");
   assert.equal(K.noteName(69), "A4");
   assert.equal(K.noteName(61), "C\u266f4");
-  assert.equal(K.noteName(-1), "B-2");
+  // The octave's minus is a true minus sign: C\u22121 is MIDI 0, C0 is 12.
+  assert.equal(K.noteName(-1), "B\u22122");
+  assert.equal(K.noteName(0), "C\u22121");
+  assert.equal(K.noteName(12), "C0");
+  assert.equal(K.noteName(11), "B\u22121");
   assert.equal(K.nearestNote(440), 69);
   assert.equal(K.nearestNote(261.6), 60);
   assert.equal(K.nearestNote(0), null);

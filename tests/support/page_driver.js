@@ -122,6 +122,18 @@
         first.dom.fade.click();
         const fadedAt = [];
         first.pcm.forEach((v, i) => { if (v !== unfaded[i]) fadedAt.push(i); });
+        const fadedEdited = document.getElementById("edited").textContent;
+        undo(first, true);
+        // Undone alike: Redo stands enabled, and the samples are no edit now.
+        report.steps.fadeUndo = [fadedEdited, first.dom.redo.disabled, document.getElementById("edited").textContent];
+        undo(first, false);
+        undo(first, true);
+        // A loop from the tone's start has nothing to fade from: said, and disabled.
+        const keptStart = first.loopStart;
+        typed(first.dom.startField, 0);
+        report.steps.fadeFromStart = [first.dom.fade.disabled, first.dom.fadeWhy.textContent];
+        typed(first.dom.startField, keptStart);
+        undo(first, true);
         undo(first, true);
         report.steps.crossfade = [fadedAt.length > 0 && fadedAt[0] >= first.loopEnd - 16 &&
           fadedAt[fadedAt.length - 1] < first.loopEnd, first.pcm.every((v, i) => v === unfaded[i])];
