@@ -213,9 +213,9 @@
   // into it in the tone (from the sample before the start). A loop from the
   // tone's start (a single cycle) has nothing before it: its wrap is judged
   // as it plays, against the steps the loop itself makes: the levels by
-  // which the wrap's step is larger than the largest of them, and 0 for a
-  // ramp's wrap from one extreme to the other (a saw). A seamless cycle
-  // steps by 0 or so.
+  // which the wrap's step is larger than the largest of them (or than twice
+  // the steps beside it), and 0 for a ramp's wrap from one extreme to the
+  // other (a saw). A seamless cycle steps by 0 or so.
   function seamStep(pcm, start, end) {
     if (!(end > start) || end > pcm.length || start >= pcm.length) return null;
     const across = pcm[start] - pcm[end - 1];
@@ -229,7 +229,10 @@
     const near = 0.1 * (high - low);
     const first = pcm[0], last = pcm[end - 1];
     if (end > 2 && ((last - low <= near && high - first <= near) || (high - last <= near && first - low <= near))) return 0;
-    return Math.max(0, Math.abs(across) - steepest);
+    // (The steepest part of a bright wave may lie across the wrap: as steep
+    // as twice the steps beside it.)
+    const beside = end > 2 ? Math.max(Math.abs(pcm[1] - pcm[0]), Math.abs(last - pcm[end - 2])) : steepest;
+    return Math.max(0, Math.abs(across) - Math.max(steepest, 2 * beside));
   }
 
   // A note's name with its octave, MIDI numbering (60 is C4, 0 is C\u22121:

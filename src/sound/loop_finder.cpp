@@ -455,8 +455,8 @@ bool one_shot(const Tone& tone, std::span<const std::uint8_t> pcm, double rate, 
 }
 
 // One cycle of a wave: the whole tone loops where its wrap (from its last
-// sample to its first) is as smooth as its own steps and its level holds
-// across it.
+// sample to its first) is as smooth as its own steps, or as the steps
+// beside it, and its level holds across it.
 bool single_cycle(const Tone& tone) {
   const std::size_t n = tone.size();
   if (n < 2 || n > kSingleCycleLongest || tone.rms(0, n) < kSilentLoop) return false;
@@ -472,7 +472,11 @@ bool single_cycle(const Tone& tone) {
   if (high - low < 2 * kSilentLoop) return false;  // a constant is no wave
   const double near = 0.1 * (high - low);
   const bool ramp = (x[n - 1] - low <= near && high - x[0] <= near) || (high - x[n - 1] <= near && x[0] - low <= near);
-  if (!ramp && magnitude(x[0] - x[n - 1]) > 1.5 * steepest + 1) return false;
+  // (Or the steepest part of a bright wave lies across the wrap: as steep
+  // as twice the steps beside it.)
+  const double beside = n > 2 ? std::max(magnitude(x[1] - x[0]), magnitude(x[n - 1] - x[n - 2])) : steepest;
+  const double wrap = magnitude(x[0] - x[n - 1]);
+  if (!ramp && wrap > 1.5 * steepest + 1 && wrap > 2 * beside + 1) return false;
   // A cycle does not end in silence: a sound cut short does.
   std::size_t silent = 0;
   while (silent < n && magnitude(x[n - 1 - silent]) <= 1) ++silent;

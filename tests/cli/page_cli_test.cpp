@@ -3,9 +3,11 @@
 // it, and the bank it saves. Screenshots are left in the build tree:
 // bank-page.png (1280 px, light), bank-page-dark-400.png and
 // bank-page-seam.png (the editor zoomed into a seam).
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <random>
 #include <regex>
 
 #include <gtest/gtest.h>
@@ -268,6 +270,27 @@ TEST(Page, WholeBanksSingleCyclesAndSlowTones) {
   const double bytes = std::stod(field(slowest.out, "audioBytes"));
   EXPECT_LT(bytes, 50e6) << "the sound of 19 slow tones keeps " << bytes << " bytes";
   std::printf("Every loop of 19 slow tones played: %.1f MB of sound kept\n", bytes / 1e6);
+}
+
+// A suggestion more than 12 dB below the tone's loudest part carries its
+// level (dB) to the page, which says it; a loud one carries none.
+TEST(Page, QuietSuggestionsCarryTheirLevel) {
+  Sandbox box;
+  std::mt19937 random(11);
+  std::normal_distribution<double> gauss(0, 57);
+  std::string quiet, loud;
+  for (int i = 0; i < 12000; ++i) {
+    const double v = i < 2000 ? gauss(random) : 6.4 * std::sin(2 * 3.14159265358979 * i / 40);
+    quiet.push_back(static_cast<char>(std::lround(std::clamp(128 + v, 0.0, 255.0))));
+    loud.push_back(static_cast<char>(std::lround(128 + 100 * std::sin(2 * 3.14159265358979 * i / 40))));
+  }
+  box.write("Q.PZI", pzi_bank({{0, {0, 12000, NL, NL, 8000}}, {1, {12000, 12000, NL, NL, 8000}}}, quiet + loud));
+  ASSERT_EQ(box.run({"IH", "Q"}, {}, {"Q.HTM"}).status, 0);
+  const std::string page = box.read("Q.HTM");
+  EXPECT_TRUE(std::regex_search(page, std::regex("\"0\": \\[\\[\\d+,\\d+,[-0-9.e]+,[0-9.]+,-2\\d\\.\\d\\]")))
+      << page.substr(page.find("suggestions"), 200);
+  EXPECT_TRUE(std::regex_search(page, std::regex("\"1\": \\[\\[\\d+,\\d+,[-0-9.e]+,[0-9.]+\\]")))
+      << page.substr(page.find("suggestions"), 200);
 }
 
 // A full bank of 128 tones and 4 MiB: a page of well under 1.5 times its

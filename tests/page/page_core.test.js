@@ -113,11 +113,11 @@ test("a single cycle's seam is its wrap against the loop's own steps", () => {
     // Cut at 0.8 of its period: the wrap jumps by far more than any step.
     ["a cut sine", cycle(256, (p) => Math.sin(2 * Math.PI * 0.8 * p)), 90],
     // Not a ramp: its last value is neither extreme.
-    ["a ramp that turns back", Uint8Array.of(100, 110, 120, 130, 125), 15],
+    ["a ramp that turns back", Uint8Array.of(100, 110, 120, 130, 125), 5],
   ];
   for (const [what, pcm, step] of cases) {
     const got = K.seamStep(pcm, 0, pcm.length);
-    if (step === 0) assert.equal(got, 0, what);
+    if (step < 10) assert.equal(got, step, what);
     else assert.ok(Math.abs(got - step) <= 5, what + ": " + got);
   }
 });

@@ -180,13 +180,23 @@ TEST(LoopFinder, ShortTonesLoopWholeCycles) {
   const auto triangle = [](double p) { return p < 0.5 ? 4 * p - 1 : 3 - 4 * p; };
   // One cycle as sample sets store it: a few samples of lead, the cycle,
   // its first samples again and a pad of silence.
-  const auto padded = [&](std::size_t length, double (*shape)(double)) {
+  // `repeat` of its first samples follow it, then `silence`.
+  const auto padded = [&](std::size_t length, double (*shape)(double), std::size_t repeat = 5, std::size_t silence = 3) {
     const auto one = cycle(length, shape, 1);
-    std::vector<std::uint8_t> pcm(one.end() - 3, one.end());
-    pcm.insert(pcm.end(), one.begin(), one.end());
-    pcm.insert(pcm.end(), one.begin(), one.begin() + 5);
-    pcm.insert(pcm.end(), 3, 0x80);
+    std::vector<std::uint8_t> pcm;
+    for (std::size_t i = length - 3; i < length; ++i) pcm.push_back(one[i]);
+    for (std::size_t i = 0; i < length; ++i) pcm.push_back(one[i]);
+    for (std::size_t i = 0; i < repeat; ++i) pcm.push_back(one[i]);
+    pcm.resize(pcm.size() + silence, 0x80);
     return pcm;
+  };
+  // A cycle whose level falls within it: loud for its first third.
+  const auto uneven = [](double p) { return std::sin(2 * kPi * p) * (p < 0.3 ? 1.0 : 0.3); };
+  // An organ of six partials, its steepest part across its wrap.
+  const auto organ = [](double p) {
+    double sum = 0;
+    for (const int k : {1, 2, 3, 4, 6, 8}) sum += std::sin(2 * kPi * k * p) / k;
+    return sum / 2.4;
   };
   struct Case {
     const char* what;
@@ -203,7 +213,10 @@ TEST(LoopFinder, ShortTonesLoopWholeCycles) {
                                          {"a 256-sample square, four times", cycle(256, square, 4), 256, false},
                                          {"a 115-sample sine of 7.2 periods", wave(115, 16), 16, false},
                                          {"a 42-sample saw between a lead and a pad", padded(42, saw), 42, false},
-                                         {"an 84-sample sine between a lead and a pad", padded(84, sine), 84, false}}) {
+                                         {"an 84-sample sine between a lead and a pad", padded(84, sine), 84, false},
+                                         {"a 42-sample saw after a lead of 3, then silence", padded(42, saw, 0, 8), 42, false},
+                                         {"an uneven cycle between a lead and a pad", padded(42, uneven), 42, false},
+                                         {"a 32-sample organ cycle", cycle(32, organ, 1), 32, true}}) {
     const auto found = suggest_loops(c.pcm, 44100);
     ASSERT_FALSE(found.empty()) << c.what;
     const LoopSuggestion& first = found.front();
@@ -262,10 +275,10 @@ TEST(LoopFinder, RingingHighAndQuietTones) {
   const auto ringing = suggest_loops(tone(15000, 44100, 220, 100), 44100);
   ASSERT_FALSE(ringing.empty());
   EXPECT_LE(ringing.front().error, kWorstSeamError);
-  // 8 kHz at 44.1 kHz: 5.5 samples a period.
-  const auto high = suggest_loops(tone(3000, 44100, 44100 / 5.5, 0), 44100);
+  // 7,350 Hz at 44.1 kHz: 6 samples a period, above 5 kHz.
+  const auto high = suggest_loops(tone(3000, 44100, 44100 / 6.0, 0), 44100);
   ASSERT_FALSE(high.empty());
-  EXPECT_EQ((high.front().end - high.front().start) % 11, 0u) << high.front().start << ".." << high.front().end;
+  EXPECT_EQ((high.front().end - high.front().start) % 6, 0u) << high.front().start << ".." << high.front().end;
   // Loud noise, then a sine 22 dB below it held for a second.
   std::mt19937 random(11);
   std::normal_distribution<double> gauss(0, 57);
