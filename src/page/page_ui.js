@@ -713,10 +713,16 @@
       const label = K.noteName(midi);
       const shortcut = n <= 12 ? KEYS[n].toUpperCase() : "Shift+" + KEYS[n - 12].toUpperCase();
       const isOwn = known !== null && midi === known;
-      const key = el("button", { type: "button", class: "key" + (black ? " black" : "") + (isOwn ? " own" : ""),
+      // The label in parts, so that a narrow keyboard shows the letters
+      // alone and each C with its octave (its name stays the key's label).
+      const letter = label.charAt(0), sharp = black ? label.charAt(1) : "", octave = label.slice(black ? 2 : 1);
+      const isC = ((midi % 12) + 12) % 12 === 0;
+      const key = el("button", { type: "button", class: "key" + (black ? " black" : "") + (isOwn ? " own" : "") + (isC ? " c" : ""),
         "aria-label": label + (isOwn ? ", the tone's own pitch" : ", " + Math.abs(semitones) + " semitone" +
           (Math.abs(semitones) === 1 ? "" : "s") + (semitones < 0 ? " down" : " up")),
-        "aria-keyshortcuts": shortcut }, label);
+        "aria-keyshortcuts": shortcut },
+      el("span", { class: "letter", text: letter }), sharp ? el("span", { text: sharp }) : null,
+      el("span", { class: "oct", text: octave }));
       key.semitones = semitones;
       const down = (e) => { e.preventDefault(); start(key, t, true, key.semitones); };
       const up = () => stop(key);
@@ -737,7 +743,11 @@
     const next = Math.max(-4, Math.min(4, t.octave + by));
     if (next === t.octave) return;
     t.octave = next;
+    // A key that had the focus hands it to the key in its place.
+    let focused = -1;
+    for (let n = 0; n <= 24; n++) if (t.dom["key" + n] && t.dom["key" + n] === document.activeElement) focused = n;
     buildKeys(t);
+    if (focused >= 0 && t.dom["key" + focused]) t.dom["key" + focused].focus();
     announce("Tone " + t.number + ": keys " + K.noteName(Math.floor((ownNote(t) ?? 60) / 12) * 12 + 12 * t.octave) + " on");
   }
   // Leaving a tone's editor gives back what it holds (its elements and
@@ -834,12 +844,19 @@
       onpointerdown: (e) => dragStrip(t, e) });
     d.zoomText = el("span", { class: "dim" });
     const tool = (label, action, attributes) => el("button", Object.assign({ type: "button", onclick: action }, attributes || {}), label);
+    // Each of these two hides itself: the focus moves to the other, which
+    // takes its place, never to the page's body.
     d.addLoop = tool("Loop", () => {
       const s = Math.floor(t.size / 2);
       setLoop(t, K.snapToCrossing(t.pcm, s, Math.floor(t.size / 4)), t.size);
       announce("Tone " + t.number + " loop " + loopText(t));
+      if (!d.removeLoop.hidden) d.removeLoop.focus();
     });
-    d.removeLoop = tool("Remove loop", () => { setLoop(t, K.NO_LOOP, K.NO_LOOP); announce("Tone " + t.number + " has no loop"); });
+    d.removeLoop = tool("Remove loop", () => {
+      setLoop(t, K.NO_LOOP, K.NO_LOOP);
+      announce("Tone " + t.number + " has no loop");
+      if (!d.addLoop.hidden) d.addLoop.focus();
+    });
     d.undo = tool("Undo", () => undo(t, true), { "aria-keyshortcuts": "Control+Z" });
     d.redo = tool("Redo", () => undo(t, false), { "aria-keyshortcuts": "Control+Shift+Z" });
     const tools = el("div", { class: "tools" },
@@ -881,12 +898,13 @@
     const suggested = el("div", { class: "tools suggestions" });
     t.suggestions.forEach(([s, e, error, periods, quietDb], k) => {
       const quality = K.formatSuggestion(s, e, error, periods, quietDb);
+      const described = "suggestion-" + t.number + "-" + k;
       suggested.append(el("span", { class: "suggestion" }, tool("Try suggestion " + (k + 1), () => {
         setLoop(t, s, e);
         const button = d.playLoop[0];
         if (!sounds.has(button)) start(button, t, true, 0);
         announce("Tone " + t.number + ": suggestion " + (k + 1) + ", loop " + loopText(t));
-      }), el("span", { class: "dim", text: quality })));
+      }, { "aria-describedby": described }), el("span", { class: "dim", id: described, text: quality })));
     });
     if (t.suggestions.length === 0 && t.size >= 64) {
       suggested.append(el("p", { class: "dim", text: "No good loop found: the tone has no steady part to loop." }));
@@ -1020,10 +1038,18 @@
     const route = () => {
       const match = /^#tone-(\d+)$/.exec(location.hash);
       const t = match ? byNumber.get(Number(match[1])) : null;
+      const left = tones.find((other) => other.section && other !== t);
       for (const other of tones) if (other.section && other !== t) closeEditor(other);
       overview.hidden = !!t;
       if (!t) {
         drawMinis();
+        // Back on the overview at the tile of the tone just left, as the
+        // back button keeps the place.
+        const tile = left && document.querySelector('a.tile-name[href="#tone-' + left.number + '"]');
+        if (tile) {
+          tile.scrollIntoView({ block: "center" });
+          tile.focus({ preventScroll: true });
+        }
         return;
       }
       if (!t.section) {
@@ -1075,7 +1101,8 @@
     const at = tones.indexOf(t);
     if (e.key === "[" && at > 0) { openTone(tones[at - 1]); return; }
     if (e.key === "]" && at + 1 < tones.length) { openTone(tones[at + 1]); return; }
-    if (e.target.closest && e.target.closest(".handle")) return;
+    // A loop point keeps its own keys (arrows, Home, End, Page Up and Down);
+    // the note keys and Z/X play on over it.
     if (e.key === "z" || e.key === "Z") { shiftOctave(t, -1); return; }
     if (e.key === "x" || e.key === "X") { shiftOctave(t, 1); return; }
     const n = noteKey(e);

@@ -137,6 +137,11 @@ TEST(Page, PlaysEditsAndSavesInABrowser) {
             std::string::npos) << one_line(json.substr(0, 3000));
   // Ctrl+Z in a loop point's field is the field's own undo, not the loop's.
   EXPECT_NE(json.find("\"fieldKeys\": true"), std::string::npos) << one_line(json.substr(0, 3000));
+  // The focus never falls to the page's body; note keys play over a loop
+  // point; the overview comes back at the tile of the tone left.
+  EXPECT_NE(json.find("\"focus\": [true, true]"), std::string::npos) << one_line(json.substr(0, 3000));
+  EXPECT_NE(json.find("\"keys\": [true, true]"), std::string::npos) << one_line(json.substr(0, 3000));
+  EXPECT_NE(json.find("\"back\": true"), std::string::npos) << one_line(json.substr(0, 3000));
   if (have_axe) {
     EXPECT_NE(json.find("\"axe\": []"), std::string::npos) << one_line(json.substr(json.find("\"axe\"")));
   }
@@ -262,6 +267,7 @@ TEST(Page, WholeBanksSingleCyclesAndSlowTones) {
         box.run_shell(check + "CHIP.HTM narrow.png --width " + width, {{"HOME", box.path().string()}}, {"narrow.png"});
     ASSERT_EQ(narrow.status, 0) << narrow.err;
     EXPECT_LE(std::stoi(field(narrow.out, "widest")), std::stoi(width)) << width << " px";
+    EXPECT_EQ(field(narrow.out, "cutLabels"), "0") << width << " px";
   }
 
   const auto slowest = box.run_shell(check + "SLOW.HTM slow.png", {{"HOME", box.path().string()}});

@@ -149,6 +149,35 @@
         const alone = sounds.get(first.dom.playInLoop);
         report.steps.loopAlone = [first.dom.playInLoop.getAttribute("aria-pressed"), alone ? alone.offset : -1];
         stopAll();
+        // Loop and Remove loop hide themselves: the focus goes to the other.
+        first.dom.removeLoop.focus();
+        first.dom.removeLoop.click();
+        const afterRemove = document.activeElement === first.dom.addLoop;
+        first.dom.addLoop.click();
+        report.steps.focus = [afterRemove, document.activeElement === first.dom.removeLoop];
+        undo(first, true);
+        undo(first, true);
+        // The note keys play over a loop point; Z moves the keys, and a key
+        // that had the focus hands it on.
+        first.dom.end.focus();
+        const noteKey = new KeyboardEvent("keydown", { key: "a", bubbles: true });
+        first.dom.end.dispatchEvent(noteKey);
+        const played = [...sounds.values()].some((sound) => sound.tone === first);
+        first.dom.end.dispatchEvent(new KeyboardEvent("keyup", { key: "a", bubbles: true }));
+        first.dom.key5.focus();
+        first.dom.key5.dispatchEvent(new KeyboardEvent("keydown", { key: "z", bubbles: true }));
+        report.steps.keys = [played, document.activeElement === first.dom.key5];
+        first.dom.key5.dispatchEvent(new KeyboardEvent("keydown", { key: "x", bubbles: true }));
+        stopAll();
+        // Labels that fit their keys at this width.
+        report.cutLabels = [...first.section.querySelectorAll(".key")].filter((k) => k.scrollWidth > k.clientWidth + 1).length;
+        // Back to the overview: at the tile of the tone left.
+        location.hash = "#";
+        await settle();
+        const tile = document.activeElement;
+        report.steps.back = tile && tile.getAttribute("href") === "#tone-" + first.number;
+        location.hash = "#tone-" + first.number;
+        await settle();
         window.korvexSeamSection = first.dom.canvas.closest(".editor");
       }
       // What the played tones keep for their sound: the frames of their buffers.
