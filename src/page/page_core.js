@@ -9,6 +9,8 @@
   const HEADER_BYTES = 2336;
   const SLOTS_OFFSET = 32;
   const SLOT_BYTES = 18;
+  // The longest wave the wave maker makes.
+  const MAX_WAVE = 4096;
   const NO_LOOP = 0xFFFFFFFF;
   const NOTE_NAMES = ["C", "C\u266f", "D", "D\u266f", "E", "F", "F\u266f", "G", "G\u266f", "A", "A\u266f", "B"];
 
@@ -263,6 +265,91 @@
     return out;
   }
 
+  // One cycle of a wave as the bank stores it (0x80 the midpoint), of
+  // `length` samples (1 to 4096) at `level` (0 to 1) of full scale: a
+  // square of `duty` (0 to 1, the part high), a triangle, a saw, a sine,
+  // noise from `seed`, or the sum of `harmonics` (up to 16 levels, the
+  // first the fundamental's), scaled to its peak.
+  function makeWave(spec) {
+    const length = Math.max(1, Math.min(MAX_WAVE, Math.floor(spec.length) || 0));
+    const level = Math.max(0, Math.min(1, spec.level === undefined ? 1 : spec.level));
+    const values = new Float64Array(length);
+    let seed = (spec.seed >>> 0) || 1;
+    const random = () => {
+      // xorshift32: the same noise for the same seed, everywhere.
+      seed ^= seed << 13; seed >>>= 0;
+      seed ^= seed >>> 17;
+      seed ^= seed << 5; seed >>>= 0;
+      return seed / 4294967296;
+    };
+    const duty = spec.duty === undefined ? 0.5 : Math.max(0, Math.min(1, spec.duty));
+    for (let i = 0; i < length; i++) {
+      const p = i / length;
+      switch (spec.shape) {
+        case "square": values[i] = i < Math.round(duty * length) ? 1 : -1; break;
+        case "triangle": values[i] = p < 0.25 ? 4 * p : p < 0.75 ? 2 - 4 * p : 4 * p - 4; break;
+        case "saw": values[i] = length === 1 ? 0 : 1 - (2 * i) / (length - 1); break;
+        case "sine": values[i] = Math.sin(2 * Math.PI * p); break;
+        case "noise": values[i] = 2 * random() - 1; break;
+        case "harmonics": {
+          let sum = 0;
+          (spec.harmonics || []).slice(0, 16).forEach((a, k) => { sum += (Number(a) || 0) * Math.sin(2 * Math.PI * (k + 1) * p); });
+          values[i] = sum;
+          break;
+        }
+        default: values[i] = 0;
+      }
+    }
+    if (spec.shape === "harmonics") {
+      let peak = 0;
+      for (const v of values) peak = Math.max(peak, Math.abs(v));
+      if (peak > 0) for (let i = 0; i < length; i++) values[i] /= peak;
+    }
+    const out = new Uint8Array(length);
+    for (let i = 0; i < length; i++) out[i] = Math.max(0, Math.min(255, Math.round(128 + 127 * level * values[i])));
+    return out;
+  }
+
+  // The rate at which `length` samples of one cycle sound the note `midi`:
+  // the frequency times the length, rounded, and how many cents off it is.
+  function rateForNote(midi, length) {
+    const hz = 440 * Math.pow(2, (midi - 69) / 12);
+    const rate = Math.max(1, Math.min(65535, Math.round(hz * length)));
+    const cents = Math.round(1200 * Math.log2(rate / length / hz) * 10) / 10;
+    return { rate, cents: cents === 0 ? 0 : cents };
+  }
+
+  // The bank as the link builds it from the saved list and tones: the
+  // header, then the tones' data back to back in slot order (`tones` in
+  // that order: {number, pcm, rate, loopStart, loopEnd}).
+  function buildBank(tones) {
+    let total = 0;
+    for (const t of tones) total += t.pcm.length;
+    const out = new Uint8Array(HEADER_BYTES + total);
+    const view = new DataView(out.buffer);
+    out.set([0x50, 0x5a, 0x49, 0x31]);  // "PZI1"
+    let top = 0;
+    for (const t of tones) {
+      const at = SLOTS_OFFSET + SLOT_BYTES * t.number;
+      view.setUint32(at, top, true);
+      view.setUint32(at + 4, t.pcm.length, true);
+      view.setUint32(at + 8, t.loopStart >>> 0, true);
+      view.setUint32(at + 12, t.loopEnd >>> 0, true);
+      view.setUint16(at + 16, t.rate, true);
+      out.set(t.pcm, HEADER_BYTES + top);
+      top += t.pcm.length;
+    }
+    return out;
+  }
+
+  // A tone as korvex U writes it, TEMP_nnn.PC8: each byte's top bit
+  // turned, as the list's /PN takes it back.
+  function toneFile(number, pcm) {
+    const bytes = new Uint8Array(pcm.length);
+    for (let i = 0; i < pcm.length; i++) bytes[i] = pcm[i] ^ 0x80;
+    return { name: "TEMP_" + String(number).padStart(3, "0") + ".PC8", bytes };
+  }
+
   function hex8(value) {
     return (value >>> 0).toString(16).toUpperCase().padStart(8, "0");
   }
@@ -398,7 +485,7 @@
     SLOTS, HEADER_BYTES, NO_LOOP, formatDuration, formatSize, formatPoint, hex, ranges, envelope, snapToCrossing,
     loopPitch, formatPitch, tonePeriod, formatPeriods, bufferPlan, rebuildBank, lziBytes, decodeBase64, playPosition, rulerTicks, formatTick,
     grouped, formatSuggestion, crossfadeLength, crossfade, drawsSteps, seamStep, noteName, nearestNote, counted,
-    crossfadeWords,
+    crossfadeWords, makeWave, rateForNote, buildBank, toneFile, MAX_WAVE, formatSigned,
   };
   if (typeof module === "object" && module.exports) module.exports = core;
   else root.KorvexCore = core;

@@ -31,7 +31,7 @@
       pcm: bank.subarray(start, start + available),
       suggestions: facts.suggestions[String(n)] || [],
       undo: [], redo: [], view: { from: 0, to: Math.max(1, size) }, seamWidth: 48,
-      dom: {}, buffers: null, section: null, errors: [], octave: 0,
+      dom: {}, buffers: null, section: null, errors: [], octave: 0, made: false, replaced: false,
     });
   });
   const byNumber = new Map(tones.map((t) => [t.number, t]));
@@ -558,11 +558,19 @@
     const from = back ? t.undo : t.redo;
     const to = back ? t.redo : t.undo;
     if (from.length === 0) return;
-    const [s, e, patch] = from.pop();
-    to.push([t.loopStart, t.loopEnd, patch && { at: patch.at, bytes: t.pcm.slice(patch.at, patch.at + patch.bytes.length) }]);
+    const [s, e, patch, wave] = from.pop();
+    to.push([t.loopStart, t.loopEnd, patch && { at: patch.at, bytes: t.pcm.slice(patch.at, patch.at + patch.bytes.length) },
+      wave && { pcm: t.pcm, rate: t.rate, replaced: t.replaced }]);
     if (patch) {
       t.pcm.set(patch.bytes, patch.at);
       samplesChanged(t);
+    }
+    if (wave) {
+      // A wave made in the tone's place, or the tone it replaced, back.
+      setWave(t, wave.pcm, wave.rate, wave.replaced);
+      t.loopStart = s;
+      t.loopEnd = e;
+      reopen(t);
     }
     setLoop(t, s, e, false);
     // (A crossfade leaves the loop where it was: the buttons and the edited
@@ -573,8 +581,10 @@
   // The tone's samples changed: its sound and drawings are made anew, and a
   // sound of it that plays goes on with the new samples.
   function samplesChanged(t) {
-    const was = original.subarray(K.HEADER_BYTES + t.top, K.HEADER_BYTES + t.top + t.pcm.length);
-    t.samplesEdited = t.pcm.some((v, i) => v !== was[i]);
+    if (!t.made && !t.replaced) {
+      const was = original.subarray(K.HEADER_BYTES + t.top, K.HEADER_BYTES + t.top + t.pcm.length);
+      t.samplesEdited = t.pcm.some((v, i) => v !== was[i]);
+    }
     t.buffers = null;
     t.stripEnvelope = null;
     t.period = null;
@@ -895,6 +905,19 @@
       d.fadeWhy = el("span", { class: "dim", id: "fade-why-" + t.number }));
     d.fade.setAttribute("aria-describedby", d.fadeWhy.id);
     const edits = el("div", { class: "tools" }, d.addLoop, d.removeLoop, d.undo, d.redo, d.fields, d.fades);
+    // A wave in the tone's place (undone as any edit), or the tone removed.
+    const replacer = waveMaker("replace-" + t.number, (pcm, rate) => {
+      t.undo.push([t.loopStart, t.loopEnd, null, { pcm: t.pcm, rate: t.rate, replaced: t.replaced }]);
+      t.redo.length = 0;
+      setWave(t, pcm, rate, !t.made);
+      t.loopStart = 0;
+      t.loopEnd = pcm.length;
+      reopen(t);
+      announce("Tone " + t.number + ": a new wave of " + K.counted(pcm.length, "sample") + " at " + K.grouped(rate) + " Hz");
+    }, "Replace the tone");
+    d.remove = tool("Remove tone " + t.number, () => removeTone(t));
+    const reshaping = el("details", { class: "replace" }, el("summary", { text: "Replace with a wave, or remove the tone" }),
+      replacer.box, el("div", { class: "tools" }, d.remove));
     const suggested = el("div", { class: "tools suggestions" });
     t.suggestions.forEach(([s, e, error, periods, quietDb], k) => {
       const quality = K.formatSuggestion(s, e, error, periods, quietDb);
@@ -934,7 +957,7 @@
     const keyboard = el("div", { class: "keyboard" }, el("div", { class: "tools" }, d.octaveDown, d.octaveUp, d.keyboardCaption),
       d.keys);
     section.append(el("div", { class: "editor" }, stage, d.ruler, d.strip, tools, edits,
-      t.size >= 64 ? suggested : null,
+      t.size >= 64 ? suggested : null, reshaping,
       el("div", { class: "seam" }, d.splice, el("div", {}, d.spliceCaption, d.seamTools)), d.cyclesBox, keyboard));
     buildKeys(t);
     section.addEventListener("focusin", () => { focusedTone = t; });
@@ -961,11 +984,19 @@
   function markEdited() {
     const edits = [];
     for (const t of tones) {
+      if (t.made) {
+        edits.push("tone " + t.number + " (new)");
+        continue;
+      }
       const moved = t.loopStart !== facts.slots[t.number][2] || t.loopEnd !== facts.slots[t.number][3];
-      if (!moved && !t.samplesEdited) continue;
-      edits.push("tone " + t.number + " (" + [moved ? "loop" : null, t.samplesEdited ? "samples" : null].filter(Boolean).join(", ") + ")");
+      const what = [moved ? "loop" : null, t.replaced ? "a new wave" : t.samplesEdited ? "samples" : null].filter(Boolean);
+      if (what.length > 0) edits.push("tone " + t.number + " (" + what.join(", ") + ")");
     }
+    for (const t of removedTones) if (!t.made) edits.push("tone " + t.number + " (removed)");
+    edits.sort((a, b) => Number(a.split(" ")[1].replace(/\D.*/, "")) - Number(b.split(" ")[1].replace(/\D.*/, "")));
     document.getElementById("edited").textContent = edits.length === 0 ? "No loop edited yet." : "Edited: " + edits.join(", ") + ".";
+    const save = document.getElementById("save-tones");
+    if (save) save.disabled = tones.every((t) => !t.made && !t.replaced && !t.samplesEdited);
   }
 
   function download(bytes, name, type) {
@@ -976,15 +1007,193 @@
     a.remove();
     setTimeout(() => URL.revokeObjectURL(url), 10000);
   }
+  // The bank Save bank gives: where tones were made, replaced or removed,
+  // as the link builds it from the saved list and tones (back to back in
+  // slot order); otherwise the bank as it came, its loops and samples
+  // as edited.
   function savedBank() {
+    if (removedTones.length > 0 || tones.some((t) => t.made || t.replaced)) {
+      return K.buildBank(tones.map((t) => ({ number: t.number, pcm: t.pcm, rate: t.rate, loopStart: t.loopStart,
+        loopEnd: t.loopEnd })));
+    }
     const loops = {};
     for (const t of tones) loops[t.number] = { start: t.loopStart, end: t.loopEnd };
     return K.rebuildBank(bank, loops);
+  }
+  // Every tone the page changed or made, as korvex U names and writes it.
+  function savedTones() {
+    return tones.filter((t) => t.made || t.replaced || t.samplesEdited).map((t) => K.toneFile(t.number, t.pcm));
   }
   function savedList() {
     return K.lziBytes(facts.base, tones.map((t) => ({ number: t.number, rate: t.rate, loopStart: t.loopStart, loopEnd: t.loopEnd })));
   }
 
+  // ---- tones made, replaced and removed --------------------------------
+  let tiles = null, overview = null, editor = null, emptyNote = null, restore = null;
+  const removedTones = [];
+  function tileOf(t) {
+    const play = el("button", { type: "button", "aria-pressed": "false", class: "play tile-play",
+      "aria-label": "Play tone " + t.number + (loopInside(t) ? " looped" : ""), onclick: (e) => toggle(e.currentTarget, t, true) },
+    "\u25b6");
+    const error = el("p", { class: "error", role: "status" });
+    t.errors = [error];
+    t.mini = el("canvas", { class: "mini", "aria-hidden": "true" });
+    t.tile = el("li", { class: "tile" },
+      el("div", { class: "tile-head" }, el("a", { href: "#tone-" + t.number, class: "tile-name", text: "Tone " + t.number }), play),
+      t.mini,
+      el("p", { class: "tile-facts", text: K.formatSize(t.size).replace(/ \(.*\)/, "") + " \u00b7 " + K.grouped(t.rate) + " Hz \u00b7 " +
+        K.formatDuration(t.size / t.rate) }),
+      el("p", { class: "tile-facts" }, "loop ", el("span", { id: "row-loop-" + t.number })), error);
+    t.dom.playLoop = [];
+    t.rowPlay = play;
+    return t.tile;
+  }
+  // The tone into its place in slot order: the list, its tile, its number.
+  function placeTone(t) {
+    const at = tones.findIndex((other) => other.number > t.number);
+    const next = at < 0 ? null : tones[at];
+    tones.splice(at < 0 ? tones.length : at, 0, t);
+    byNumber.set(t.number, t);
+    const place = empty.findIndex((e) => e.n === t.number);
+    if (place >= 0) empty.splice(place, 1);
+    tiles.insertBefore(tileOf(t), next ? next.tile : null);
+    describe(t);
+    sayEmpty();
+  }
+  function sayEmpty() {
+    const withData = empty.filter((e) => e.size > 0);
+    emptyNote.hidden = empty.length === 0;
+    emptyNote.textContent = empty.length === 0 ? "" : "Empty: tone" + (empty.length === 1 ? " " : "s ") +
+      K.ranges(empty.map((e) => e.n).sort((a, b) => a - b)).join(", ") +
+      (withData.length === 0 ? "." : "; of these, rate 0 with data (never played): " +
+        withData.map((e) => e.n + " (" + K.formatSize(e.size) + ")").join(", ") + ".");
+    let size = 0;
+    for (const t of tones) size += t.pcm.length;
+    document.getElementById("summary").textContent = tones.length + (tones.length === 1 ? " tone, " : " tones, ") +
+      K.formatSize(removedTones.length > 0 || tones.some((t) => t.made || t.replaced) ? size : facts.dataSize) + " of data";
+    if (slotChoice) {
+      slotChoice.textContent = "";
+      for (const e of [...empty].sort((a, b) => a.n - b.n)) slotChoice.append(el("option", { value: e.n, text: "Tone " + e.n }));
+      makeButton.disabled = empty.length === 0;
+    }
+    markEdited();
+  }
+  function newTone(number, pcm, rate) {
+    return { number, top: 0, size: pcm.length, rate, loopStart: 0, loopEnd: pcm.length, pcm, suggestions: [],
+      undo: [], redo: [], view: { from: 0, to: Math.max(1, pcm.length) }, seamWidth: 48, dom: {}, buffers: null,
+      section: null, errors: [], octave: 0, made: true, replaced: false };
+  }
+  function setWave(t, pcm, rate, replaced) {
+    t.pcm = pcm;
+    t.size = pcm.length;
+    t.rate = rate;
+    t.replaced = replaced;
+    t.suggestions = [];
+    t.view = { from: 0, to: Math.max(1, pcm.length) };
+    samplesChanged(t);
+  }
+  // The editor made anew, for a tone whose size or rate changed.
+  function reopen(t) {
+    const open = !!t.section;
+    if (open) closeEditor(t);
+    if (t.tile) {
+      const old = t.tile;
+      old.replaceWith(tileOf(t));
+    }
+    describe(t);
+    if (open) route();
+  }
+  function removeTone(t) {
+    for (const [button, sound] of [...sounds]) if (sound.tone === t) stop(button);
+    if (t.section) closeEditor(t);
+    t.tile.remove();
+    tones.splice(tones.indexOf(t), 1);
+    byNumber.delete(t.number);
+    removedTones.push(t);
+    empty.push({ n: t.number, size: 0 });
+    sayEmpty();
+    // Removing is undone from the overview.
+    const back = el("button", { type: "button", onclick: () => {
+      back.remove();
+      removedTones.splice(removedTones.indexOf(t), 1);
+      empty.splice(empty.findIndex((e) => e.n === t.number), 1);
+      placeTone(t);
+      announce("Tone " + t.number + " restored");
+    } }, "Restore tone " + t.number);
+    restore.append(back);
+    announce("Tone " + t.number + " removed; Restore tone " + t.number + " on the overview brings it back");
+    location.hash = "#";
+  }
+
+  // The wave maker: a single cycle of a shape, its length, level and rate
+  // (or the note it sounds at its length), heard while it is shaped.
+  let slotChoice = null, makeButton = null;
+  function waveMaker(idPrefix, action, actionLabel) {
+    const id = (name) => idPrefix + "-" + name;
+    const field = (name, label, attributes) => {
+      const input = el("input", Object.assign({ id: id(name), class: "wave-field" }, attributes));
+      return [input, el("label", { for: input.id, text: label }), input];
+    };
+    const shape = el("select", { id: id("shape") }, ...["square", "triangle", "saw", "sine", "noise", "harmonics"].map(
+      (name) => el("option", { value: name, text: name })));
+    const [duty, ...dutyParts] = field("duty", "Duty %", { type: "number", min: "0", max: "100", step: "any", value: "50" });
+    const [length, ...lengthParts] = field("length", "Length", { type: "number", min: "1", max: String(K.MAX_WAVE), step: "1", value: "32" });
+    const [level, ...levelParts] = field("level", "Level %", { type: "number", min: "0", max: "100", step: "1", value: "100" });
+    const [harmonics, ...harmonicParts] = field("harmonics", "Harmonic levels", { type: "text", value: "1, 0.5, 0.33, 0.25" });
+    const [seed, ...seedParts] = field("seed", "Noise seed", { type: "number", min: "1", step: "1", value: "1" });
+    const [note, ...noteParts] = field("note", "Note (MIDI, 60 is C4)", { type: "number", min: "0", max: "127", step: "1", value: "69" });
+    const [rate, ...rateParts] = field("rate", "or rate (Hz)", { type: "number", min: "1", max: "65535", step: "1", value: "" });
+    const said = el("p", { class: "dim", id: id("said"), role: "status" });
+    const spec = () => ({ shape: shape.value, length: Number(length.value), duty: Number(duty.value) / 100,
+      level: Number(level.value) / 100, seed: Number(seed.value), harmonics: harmonics.value.split(/[ ,;]+/).filter(Boolean).map(Number) });
+    const made = () => {
+      const pcm = K.makeWave(spec());
+      const typed = Math.floor(Number(rate.value));
+      const fromNote = K.rateForNote(Number(note.value), pcm.length);
+      const hz = typed >= 1 && typed <= 65535 ? typed : fromNote.rate;
+      said.textContent = K.counted(pcm.length, "sample") + " at " + K.grouped(hz) + " Hz" +
+        (typed >= 1 ? "" : ": " + K.noteName(Number(note.value)) + (fromNote.cents === 0 ? "" : ", " +
+          K.formatSigned(fromNote.cents, 1).replace("+", "") + " cents off")) + ", looped whole.";
+      return { pcm, rate: hz };
+    };
+    // A wave of its own, not in the bank, heard while it is shaped.
+    const preview = { number: -1, top: 0, rate: 8000, loopStart: 0, loopEnd: 1, size: 1, pcm: new Uint8Array(1), dom: {},
+      buffers: null, errors: [] };
+    const hear = el("button", { type: "button", "aria-pressed": "false", class: "play" }, "Hear the wave");
+    const reshape = () => {
+      const wave = made();
+      Object.assign(preview, { pcm: wave.pcm, rate: wave.rate, size: wave.pcm.length, loopEnd: wave.pcm.length, buffers: null });
+      if (sounds.has(hear)) start(hear, preview, true, 0);
+    };
+    hear.addEventListener("click", () => {
+      reshape();
+      toggle(hear, preview, true);
+    });
+    const go = el("button", { type: "button", onclick: () => { stop(hear); const wave = made(); action(wave.pcm, wave.rate); } },
+      actionLabel);
+    const box = el("div", { class: "wave-maker tools" }, el("label", { for: shape.id, text: "Shape" }), shape, ...dutyParts,
+      ...lengthParts, ...levelParts, ...harmonicParts, ...seedParts, ...noteParts, ...rateParts, hear, go, said);
+    box.addEventListener("input", reshape);
+    box.addEventListener("change", reshape);
+    made();
+    return { box, go };
+  }
+  function newTonePanel() {
+    slotChoice = el("select", { id: "new-slot" });
+    const maker = waveMaker("new", (pcm, rate) => {
+      const number = Number(slotChoice.value);
+      if (!(number >= 0) || byNumber.has(number)) return;
+      const t = newTone(number, pcm, rate);
+      placeTone(t);
+      announce("Tone " + number + " made: " + K.counted(pcm.length, "sample") + " at " + K.grouped(rate) + " Hz");
+      location.hash = "#tone-" + number;
+    }, "Make the tone");
+    makeButton = maker.go;
+    return el("details", { class: "new-tone" }, el("summary", { text: "Make a tone in an empty slot" }),
+      el("div", { class: "tools" }, el("label", { for: slotChoice.id, text: "Slot" }), slotChoice), maker.box);
+  }
+
+  let route = () => {};
   function build() {
     document.getElementById("summary").textContent = tones.length + (tones.length === 1 ? " tone, " : " tones, ") +
       K.formatSize(facts.dataSize) + " of data";
@@ -995,38 +1204,24 @@
         "Save bank"),
       el("button", { type: "button", id: "save-list", onclick: () => download(savedList(), facts.listName, "text/plain") },
         "Save list"),
+      el("button", { type: "button", id: "save-tones", disabled: true,
+        title: "Every tone changed or made here, as korvex U writes it (TEMP_nnn.PC8), for korvex L with the saved list",
+        onclick: () => { for (const file of savedTones()) download(file.bytes, file.name, "application/octet-stream"); } },
+      "Save tones"),
       el("label", {}, el("input", { type: "checkbox", id: "snap", checked: true,
         onchange: (e) => { snapping = e.currentTarget.checked; } }), " Snap loop points to zero crossings when dragging"));
     // The overview: a tile for each tone, its numbers, a small waveform and
     // a player; its name opens its editor.
-    const tiles = el("ol", { class: "tiles", "aria-label": "The tones" });
-    for (const t of tones) {
-      const play = el("button", { type: "button", "aria-pressed": "false", class: "play tile-play",
-        "aria-label": "Play tone " + t.number + (loopInside(t) ? " looped" : ""), onclick: (e) => toggle(e.currentTarget, t, true) },
-      "\u25b6");
-      const error = el("p", { class: "error", role: "status" });
-      t.errors.push(error);
-      t.mini = el("canvas", { class: "mini", "aria-hidden": "true" });
-      tiles.append(el("li", { class: "tile" },
-        el("div", { class: "tile-head" }, el("a", { href: "#tone-" + t.number, class: "tile-name", text: "Tone " + t.number }), play),
-        t.mini,
-        el("p", { class: "tile-facts", text: K.formatSize(t.size).replace(/ \(.*\)/, "") + " \u00b7 " + K.grouped(t.rate) + " Hz \u00b7 " +
-          K.formatDuration(t.size / t.rate) }),
-        el("p", { class: "tile-facts" }, "loop ", el("span", { id: "row-loop-" + t.number })), error));
-      t.dom.playLoop = [];
-      t.rowPlay = play;
-    }
+    tiles = el("ol", { class: "tiles", "aria-label": "The tones" });
+    for (const t of tones) tiles.append(tileOf(t));
     const main = document.getElementById("tones");
-    const overview = el("div", { id: "overview" }, el("h2", { class: "overview-title", text: "The tones" }), tiles);
+    overview = el("div", { id: "overview" }, el("h2", { class: "overview-title", text: "The tones" }), tiles);
     main.append(overview);
-    if (empty.length > 0) {
-      const withData = empty.filter((e) => e.size > 0);
-      const line = "Empty: tone" + (empty.length === 1 ? " " : "s ") + K.ranges(empty.map((e) => e.n)).join(", ") +
-        (withData.length === 0 ? "." : "; of these, rate 0 with data (never played): " +
-          withData.map((e) => e.n + " (" + K.formatSize(e.size) + ")").join(", ") + ".");
-      overview.append(el("p", { class: "empty", text: line }));
-    }
-    const editor = el("div", { id: "editor" });
+    emptyNote = el("p", { class: "empty" });
+    restore = el("div", { class: "tools" });
+    overview.append(emptyNote, restore, newTonePanel());
+    sayEmpty();
+    editor = el("div", { id: "editor" });
     main.append(editor);
     for (const t of tones) describe(t, true);
     const drawMinis = () => {
@@ -1035,7 +1230,7 @@
     };
     // The tone the address names, or the overview: the back button and
     // links move between them.
-    const route = () => {
+    route = () => {
       const match = /^#tone-(\d+)$/.exec(location.hash);
       const t = match ? byNumber.get(Number(match[1])) : null;
       const left = tones.find((other) => other.section && other !== t);

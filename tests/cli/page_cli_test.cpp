@@ -187,6 +187,40 @@ TEST(Page, PlaysEditsAndSavesInABrowser) {
   EXPECT_TRUE(box.read("B.PZI") == saved);
   ASSERT_EQ(box.run({"IZ", "B"}).status, 0);
   EXPECT_EQ(box.read("B.LZI"), box.read("SAVED.LZI"));
+
+  // Tones made, replaced and removed: the saved bank is what korvex L
+  // makes of the saved list and tones, beside the TEMP files U wrote.
+  Sandbox fresh;
+  fresh.write("B.PZI", original);
+  ASSERT_EQ(fresh.run({"IH", "B"}).status, 0);
+  const auto made = fresh.run_shell(
+      "timeout 120 python3 \"" KORVEX_SOURCE_DIR "/tests/support/page_check.py\" " + chromium +
+          " B.HTM shot.png --structure > s.json && python3 -c \"import json, base64; r = json.load(open('s.json'))"
+          "['structure']; print(json.dumps({k: v for k, v in r.items() if k not in ('bank', 'list', 'tones')})); "
+          "open('SAVED.PZI', 'wb').write(base64.b64decode(r['bank'])); open('SAVED.LZI', 'wb').write(base64.b64decode(r['list'])); "
+          "[open(n, 'wb').write(base64.b64decode(b)) for n, b in r['tones']]; print(' '.join(n for n, b in r['tones']))\"",
+      {{"HOME", fresh.path().string()}}, {"B.PZI"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  EXPECT_EQ(made.out.find("\"error\""), std::string::npos) << made.out;
+  // The square: 8 samples of 32 high, looped whole, 14,080 Hz for A4, its seam 0.
+  EXPECT_NE(made.out.find("\"made\": [3, 32, 14080, 0, 32, [255, 255, 255, 255, 255, 255, 255, 255, 1]]"), std::string::npos)
+      << made.out;
+  EXPECT_NE(made.out.find("\"madeSeam\": 0"), std::string::npos) << made.out;
+  EXPECT_NE(made.out.find("\"replaced\": [[64, 16384], [500, 2000], [64, 16384]]"), std::string::npos) << made.out;
+  EXPECT_NE(made.out.find("\"removed\": [true, false]"), std::string::npos) << made.out;
+  // (Tone 0's loop is the self-test's suggestion, tried before.)
+  EXPECT_NE(made.out.find("\"edited\": \"Edited: tone 0 (loop), tone 1 (removed), tone 3 (new), tone 7 (loop, a new wave).\""),
+            std::string::npos) << made.out;
+  EXPECT_NE(made.out.find("TEMP_003.PC8 TEMP_007.PC8"), std::string::npos) << made.out;
+  // The TEMP files of U, then the page's own over them; the removed tone's
+  // file is there but the list does not name it.
+  const std::string page_tones[] = {"TEMP_003.PC8", "TEMP_007.PC8"};
+  std::map<std::string, std::string> keep;
+  for (const auto& name : page_tones) keep[name] = fresh.read(name);
+  ASSERT_EQ(fresh.run({"U", "B"}, {}, {"TEMP_007.PC8"}).status, 0);
+  for (const auto& [name, bytes] : keep) fresh.write(name, bytes);
+  ASSERT_EQ(fresh.run({"L", "SAVED.LZI"}, {}, {"B.PZI"}).status, 0);
+  EXPECT_TRUE(fresh.read("B.PZI") == fresh.read("SAVED.PZI"));
 }
 
 // A whole bank and the single cycles chip music is made of, at every width:

@@ -266,3 +266,48 @@ test("a crossfade's gains and clamp are the program's", () => {
   K.crossfade(loud, 2, 4, 2);
   assert.deepEqual(Array.from(loud.slice(2)), [255, 0]);
 });
+
+test("waves made as single cycles, at the rate of their note", () => {
+  const wave = (spec) => Array.from(K.makeWave(spec));
+  const cases = [
+    [{ shape: "square", length: 8, duty: 0.25 }, [255, 255, 1, 1, 1, 1, 1, 1]],
+    [{ shape: "square", length: 4 }, [255, 255, 1, 1]],
+    [{ shape: "triangle", length: 8 }, [128, 192, 255, 192, 128, 65, 1, 65]],
+    [{ shape: "saw", length: 4 }, [255, 170, 86, 1]],
+    [{ shape: "sine", length: 4, level: 0.5 }, [128, 192, 128, 65]],
+    [{ shape: "harmonics", length: 4, harmonics: [1] }, [128, 255, 128, 1]],
+    [{ shape: "square", length: 1 }, [255]],
+    [{ shape: "square", length: 0 }, [255]],
+  ];
+  for (const [spec, values] of cases) assert.deepEqual(wave(spec), values, JSON.stringify(spec));
+  assert.equal(K.makeWave({ shape: "sine", length: 99999 }).length, 4096);
+  // Seeded noise: the same for the same seed, another for another.
+  assert.deepEqual(wave({ shape: "noise", length: 16, seed: 7 }), wave({ shape: "noise", length: 16, seed: 7 }));
+  assert.notDeepEqual(wave({ shape: "noise", length: 16, seed: 7 }), wave({ shape: "noise", length: 16, seed: 8 }));
+  // Every made wave loops whole without a step at its seam, save noise.
+  for (const shape of ["square", "triangle", "saw", "sine"]) {
+    for (const length of [2, 3, 16, 32, 100]) assert.equal(K.seamStep(K.makeWave({ shape, length }), 0, length), 0, shape + " " + length);
+  }
+  assert.deepEqual(K.rateForNote(69, 32), { rate: 14080, cents: 0 });
+  assert.deepEqual(K.rateForNote(60, 32), { rate: 8372, cents: 0 });
+  assert.deepEqual(K.rateForNote(61, 7), { rate: 1940, cents: -0.2 });
+  assert.equal(K.rateForNote(127, 4096).rate, 65535);
+});
+
+test("a bank built as the link builds it, and tones as U writes them", () => {
+  const bank = K.buildBank([
+    { number: 2, pcm: Uint8Array.of(1, 2, 3), rate: 8000, loopStart: 0, loopEnd: 3 },
+    { number: 5, pcm: Uint8Array.of(9), rate: 16000, loopStart: K.NO_LOOP, loopEnd: K.NO_LOOP },
+  ]);
+  assert.equal(bank.length, 2336 + 4);
+  assert.deepEqual(Array.from(bank.slice(0, 4)), [0x50, 0x5a, 0x49, 0x31]);
+  const view = new DataView(bank.buffer);
+  const slot = (n) => [0, 4, 8, 12].map((k) => view.getUint32(32 + 18 * n + k, true)).concat(view.getUint16(32 + 18 * n + 16, true));
+  assert.deepEqual(slot(2), [0, 3, 0, 3, 8000]);
+  assert.deepEqual(slot(5), [3, 1, 0xffffffff, 0xffffffff, 16000]);
+  assert.deepEqual(slot(0), [0, 0, 0, 0, 0]);
+  assert.deepEqual(Array.from(bank.slice(2336)), [1, 2, 3, 9]);
+  const file = K.toneFile(7, Uint8Array.of(0x80, 0xff, 0x00));
+  assert.equal(file.name, "TEMP_007.PC8");
+  assert.deepEqual(Array.from(file.bytes), [0x00, 0x7f, 0x80]);
+});

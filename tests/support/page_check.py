@@ -20,6 +20,10 @@ turn (as `]` does) and goes back to the overview, and reports the renderers'
 resident memory (KiB), the page's elements and its canvases' pixels after
 the first editor opened and at the end, each after a garbage collection.
 --scale sets the device pixel ratio.
+
+With --structure it makes a tone in an empty slot, replaces one with a wave
+and removes one, through the page's controls, and reports the saved bank,
+list and tones (base64).
 """
 import argparse
 import base64
@@ -42,6 +46,7 @@ def main():
     parser.add_argument("--drive", action="store_true")
     parser.add_argument("--tone", type=int, help="open this tone's editor for the screenshot")
     parser.add_argument("--memory", action="store_true")
+    parser.add_argument("--structure", action="store_true", help="make, replace and remove tones, then save")
     parser.add_argument("--scale", type=float, default=1)
     args = parser.parse_args()
     chromium, page, screenshot = args.chromium, args.page, args.screenshot
@@ -143,6 +148,9 @@ def main():
                 f.write(base64.b64decode(shot["data"]))
         driven = drive(call, session) if args.drive else None
         memory = measure_memory(call, session) if args.memory else None
+        structure = call("Runtime.evaluate", {"expression": "window.korvexStructure()", "awaitPromise": True,
+                                              "returnByValue": True}, session=session).get("result", {}).get("value") \
+            if args.structure else None
     finally:
         proc.kill()
         proc.wait()
@@ -151,7 +159,7 @@ def main():
     failed = [e["params"] for e in events if e.get("method") == "Network.loadingFailed"]
     value = report.get("result", {}).get("value")
     print(json.dumps({"report": value, "console": console, "log": log, "failed": failed, "axe": violations,
-                      "drive": driven, "memory": memory}))
+                      "drive": driven, "memory": memory, "structure": structure}))
 
 
 def driven_copy(page, folder):

@@ -193,4 +193,70 @@
     }
     return report;
   }
+  // Tones made, replaced and removed through the page's own controls, then
+  // the three saves: the bank, the list and the tones, as base64.
+  window.korvexStructure = async () => {
+    const settle = () => new Promise((resolve) => setTimeout(resolve, 30));
+    const b64 = (bytes) => {
+      let text = "";
+      for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+      return btoa(text);
+    };
+    const set = (id, value) => {
+      const field = document.getElementById(id);
+      field.value = String(value);
+      field.dispatchEvent(new Event("change", { bubbles: true }));
+    };
+    const report = {};
+    try {
+      location.hash = "#";
+      await settle();
+      // A square of 25 % duty, 32 samples, in the first empty slot, at A4.
+      const slot = Math.min(...empty.map((e) => e.n));
+      set("new-slot", slot);
+      set("new-shape", "square");
+      set("new-duty", 25);
+      set("new-length", 32);
+      report.said = document.getElementById("new-said").textContent;
+      makeButton.click();
+      await settle();
+      const made = byNumber.get(slot);
+      report.made = [slot, made.size, made.rate, made.loopStart, made.loopEnd, Array.from(made.pcm.slice(0, 9))];
+      report.madeSeam = K.seamStep(made.pcm, 0, made.size);
+      // A saw of 64 samples in tone 7's place, then undone and redone.
+      location.hash = "#tone-7";
+      await settle();
+      set("replace-7-shape", "saw");
+      set("replace-7-length", 64);
+      set("replace-7-rate", 16384);
+      const seven = byNumber.get(7);
+      [...seven.section.querySelectorAll("button")].find((b) => b.textContent === "Replace the tone").click();
+      await settle();
+      const replaced = [seven.size, seven.rate];
+      undo(seven, true);
+      const undone = [seven.size, seven.rate];
+      undo(seven, false);
+      report.replaced = [replaced, undone, [seven.size, seven.rate]];
+      // Tone 1 removed, restored, removed again.
+      location.hash = "#tone-1";
+      await settle();
+      byNumber.get(1).dom.remove.click();
+      await settle();
+      const restoreButton = [...document.querySelectorAll("button")].find((b) => b.textContent === "Restore tone 1");
+      restoreButton.click();
+      const restored = byNumber.has(1);
+      location.hash = "#tone-1";
+      await settle();
+      byNumber.get(1).dom.remove.click();
+      await settle();
+      report.removed = [restored, byNumber.has(1)];
+      report.edited = document.getElementById("edited").textContent;
+      report.bank = b64(savedBank());
+      report.list = b64(savedList());
+      report.tones = savedTones().map((file) => [file.name, b64(file.bytes)]);
+    } catch (error) {
+      report.error = String(error && error.stack || error);
+    }
+    return report;
+  };
   window.korvexSelftest = window.korvexNoSelftest ? Promise.resolve({}) : selftest();
