@@ -312,6 +312,12 @@
         }
       }
     }
+    if (t.pen && t.selected !== undefined && t.selected >= from && t.selected < to) {
+      // The sample the keys move.
+      g.strokeStyle = css("--mark");
+      g.lineWidth = 2 * ratio;
+      g.strokeRect(x(t.selected), y(t.pcm[t.selected]) - 4 * ratio, Math.max(2 * ratio, x(t.selected + 1) - x(t.selected)), 8 * ratio);
+    }
     const mark = (at, color, dashed) => {
       const px = Math.min(width - ratio, Math.max(ratio, x(at)));
       g.strokeStyle = color;
@@ -760,6 +766,119 @@
     if (focused >= 0 && t.dom["key" + focused]) t.dom["key" + focused].focus();
     announce("Tone " + t.number + ": keys " + K.noteName(Math.floor((ownNote(t) ?? 60) / 12) * 12 + 12 * t.octave) + " on");
   }
+  // ---- drawing the wave ---------------------------------------------------
+  // Whether the view shows the samples as steps, where each can be drawn.
+  function drawable(t) {
+    const width = t.dom.canvas.clientWidth || 1;
+    const span = t.view.to - t.view.from;
+    return span <= width && K.drawsSteps(width / span, K.bufferPlan(t.rate, t.pcm.length).factor > 1);
+  }
+  function sayPen(t) {
+    const d = t.dom;
+    if (!d.pencil) return;
+    d.pencil.setAttribute("aria-pressed", String(t.pen === "pencil"));
+    d.line.setAttribute("aria-pressed", String(t.pen === "line"));
+    d.penText.textContent = !t.pen ? "" : !drawable(t) ? "Zoom in until the samples show as steps to draw them." :
+      "Sample " + K.grouped(t.selected) + ": " + t.pcm[t.selected] + (t.pen === "line" ? "; drag a straight run." : "; drag to draw.");
+  }
+  // Where a pointer is on the waveform: the sample under it and the level
+  // its height gives.
+  function penPoint(t, e) {
+    const rect = t.dom.canvas.getBoundingClientRect();
+    const width = rect.width || 1, height = rect.height || 1;
+    const sample = Math.floor(t.view.from + ((e.clientX - rect.left) / width) * (t.view.to - t.view.from));
+    const value = Math.round(255 - ((e.clientY - rect.top - 1) / Math.max(1, height - 2)) * 255);
+    return { sample: Math.max(0, Math.min(t.pcm.length - 1, sample)), value: Math.max(0, Math.min(255, value)) };
+  }
+  // Sets the samples from `a` to `b` (each {sample, value}) on a straight run.
+  function penRun(t, a, b) {
+    const from = Math.min(a.sample, b.sample), to = Math.max(a.sample, b.sample);
+    for (let i = from; i <= to; i++) {
+      const k = to === from ? 1 : (i - a.sample) / (b.sample - a.sample);
+      t.pcm[i] = Math.round(a.value + (b.value - a.value) * k);
+    }
+    t.stroke.low = Math.min(t.stroke.low, from);
+    t.stroke.high = Math.max(t.stroke.high, to);
+  }
+  function penDown(t, e) {
+    e.preventDefault();
+    if (t.dom.canvas.setPointerCapture) t.dom.canvas.setPointerCapture(e.pointerId);
+    const point = penPoint(t, e);
+    t.stroke = { pointer: e.pointerId, before: t.pcm.slice(), anchor: point, last: point, low: point.sample,
+      high: point.sample, heard: 0 };
+    penRun(t, point, point);
+    t.selected = point.sample;
+    penChanged(t, false);
+  }
+  function penMove(t, e) {
+    const point = penPoint(t, e);
+    if (t.pen === "line") {
+      // The run from where the press began, the samples it left as they were.
+      t.pcm.set(t.stroke.before.subarray(t.stroke.low, t.stroke.high + 1), t.stroke.low);
+      penRun(t, t.stroke.anchor, point);
+    } else {
+      penRun(t, t.stroke.last, point);
+    }
+    t.stroke.last = point;
+    t.selected = point.sample;
+    penChanged(t, false);
+  }
+  function penUp(t) {
+    const stroke = t.stroke;
+    t.stroke = null;
+    let low = stroke.high + 1, high = stroke.low - 1;
+    for (let i = stroke.low; i <= stroke.high; i++) {
+      if (t.pcm[i] !== stroke.before[i]) {
+        low = Math.min(low, i);
+        high = Math.max(high, i);
+      }
+    }
+    if (high >= low) {
+      t.undo.push([t.loopStart, t.loopEnd, { at: low, bytes: stroke.before.slice(low, high + 1) }]);
+      t.redo.length = 0;
+      announce("Tone " + t.number + ": " + K.counted(high - low + 1, "sample") + " drawn");
+    }
+    penChanged(t, true);
+  }
+  // Drawn samples are heard at once while the tone plays (its sound made
+  // anew a few times a second during a stroke, and at its end).
+  function penChanged(t, done) {
+    const now = performance.now();
+    if (done || !t.stroke || now - t.stroke.heard > 120) {
+      if (t.stroke) t.stroke.heard = now;
+      samplesChanged(t);
+      describe(t);
+    } else {
+      t.buffers = null;
+      draw(t);
+    }
+    sayPen(t);
+  }
+  function penKey(t, e) {
+    if (!drawable(t)) return false;
+    const size = t.pcm.length;
+    if (e.key === "ArrowLeft" || e.key === "ArrowRight") {
+      t.selected = Math.max(0, Math.min(size - 1, t.selected + (e.key === "ArrowLeft" ? -1 : 1)));
+      keepVisible(t, t.selected);
+      sayPen(t);
+      draw(t);
+      return true;
+    }
+    if (e.key !== "ArrowUp" && e.key !== "ArrowDown") return false;
+    const by = (e.shiftKey ? 16 : 1) * (e.key === "ArrowUp" ? 1 : -1);
+    const at = t.selected;
+    const value = Math.max(0, Math.min(255, t.pcm[at] + by));
+    if (value === t.pcm[at]) return true;
+    t.undo.push([t.loopStart, t.loopEnd, { at, bytes: t.pcm.slice(at, at + 1) }]);
+    t.redo.length = 0;
+    t.pcm[at] = value;
+    samplesChanged(t);
+    describe(t);
+    sayPen(t);
+    announce("Tone " + t.number + ": sample " + K.grouped(at) + " now " + value);
+    return true;
+  }
+
   // Leaving a tone's editor gives back what it holds (its elements and
   // canvases, its players, its sound buffer): one editor's worth of memory
   // however many tones are visited. The tone's loop, edits, undo and view
@@ -812,6 +931,10 @@
       d.canvas, d.playhead, d.start, d.end);
     stage.addEventListener("keydown", (e) => {
       if (e.target !== stage) return;
+      if (t.pen && penKey(t, e)) {
+        e.preventDefault();
+        return;
+      }
       if (e.key === "+" || e.key === "=") zoom(t, 0.5);
       else if (e.key === "-") zoom(t, 2);
       else if (e.key === "0") setView(t, 0, t.size);
@@ -831,6 +954,10 @@
     d.canvas.addEventListener("pointerdown", (e) => {
       pointers.set(e.pointerId, e.clientX);
       if (pointers.size === 2) return;
+      if (t.pen && drawable(t)) {
+        penDown(t, e);
+        return;
+      }
       if (!loopInside(t)) return;
       const rect = d.canvas.getBoundingClientRect();
       const x = e.clientX - rect.left;
@@ -839,6 +966,10 @@
       if (near(which === "start" ? t.loopStart : t.loopEnd) <= 12) drag(t, which, e);
     });
     d.canvas.addEventListener("pointermove", (e) => {
+      if (t.stroke && t.stroke.pointer === e.pointerId) {
+        penMove(t, e);
+        return;
+      }
       if (pointers.size !== 2 || !pointers.has(e.pointerId)) return;
       const [a, b] = Array.from(pointers.values());
       pointers.set(e.pointerId, e.clientX);
@@ -846,7 +977,10 @@
       const before = Math.abs(a - b), after = Math.abs(c - f);
       if (before > 4 && after > 4) zoom(t, before / after);
     });
-    const forget = (e) => pointers.delete(e.pointerId);
+    const forget = (e) => {
+      pointers.delete(e.pointerId);
+      if (t.stroke && t.stroke.pointer === e.pointerId) penUp(t);
+    };
     d.canvas.addEventListener("pointerup", forget);
     d.canvas.addEventListener("pointercancel", forget);
     d.ruler = el("canvas", { class: "ruler", "aria-hidden": "true" });
@@ -905,6 +1039,7 @@
       d.fadeWhy = el("span", { class: "dim", id: "fade-why-" + t.number }));
     d.fade.setAttribute("aria-describedby", d.fadeWhy.id);
     const edits = el("div", { class: "tools" }, d.addLoop, d.removeLoop, d.undo, d.redo, d.fields, d.fades);
+    const drawing = el("div", { class: "tools" }, d.pencil, d.line, d.penText);
     // A wave in the tone's place (undone as any edit), or the tone removed.
     const replacer = waveMaker("replace-" + t.number, (pcm, rate) => {
       t.undo.push([t.loopStart, t.loopEnd, null, { pcm: t.pcm, rate: t.rate, replaced: t.replaced }]);
@@ -916,6 +1051,18 @@
       announce("Tone " + t.number + ": a new wave of " + K.counted(pcm.length, "sample") + " at " + K.grouped(rate) + " Hz");
     }, "Replace the tone");
     d.remove = tool("Remove tone " + t.number, () => removeTone(t));
+    // Drawing: the pencil sets samples where they show as steps, the line
+    // draws a straight run; on the waveform, arrows choose a sample and up
+    // and down move it by one level (Shift: 16).
+    const pen = (kind) => tool(kind === "pencil" ? "Pencil" : "Line", () => {
+      t.pen = t.pen === kind ? null : kind;
+      if (t.pen && t.selected === undefined) t.selected = Math.max(0, Math.floor(t.view.from));
+      sayPen(t);
+      draw(t);
+    }, { "aria-pressed": "false" });
+    d.pencil = pen("pencil");
+    d.line = pen("line");
+    d.penText = el("span", { class: "dim", role: "status" });
     const reshaping = el("details", { class: "replace" }, el("summary", { text: "Replace with a wave, or remove the tone" }),
       replacer.box, el("div", { class: "tools" }, d.remove));
     const suggested = el("div", { class: "tools suggestions" });
@@ -956,7 +1103,7 @@
     d.keyboardCaption = el("p", { class: "dim caption" });
     const keyboard = el("div", { class: "keyboard" }, el("div", { class: "tools" }, d.octaveDown, d.octaveUp, d.keyboardCaption),
       d.keys);
-    section.append(el("div", { class: "editor" }, stage, d.ruler, d.strip, tools, edits,
+    section.append(el("div", { class: "editor" }, stage, d.ruler, d.strip, tools, drawing, edits,
       t.size >= 64 ? suggested : null, reshaping,
       el("div", { class: "seam" }, d.splice, el("div", {}, d.spliceCaption, d.seamTools)), d.cyclesBox, keyboard));
     buildKeys(t);

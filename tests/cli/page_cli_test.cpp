@@ -188,7 +188,7 @@ TEST(Page, PlaysEditsAndSavesInABrowser) {
   ASSERT_EQ(box.run({"IZ", "B"}).status, 0);
   EXPECT_EQ(box.read("B.LZI"), box.read("SAVED.LZI"));
 
-  // Tones made, replaced and removed: the saved bank is what korvex L
+  // Tones made, replaced, drawn and removed: the saved bank is what korvex L
   // makes of the saved list and tones, beside the TEMP files U wrote.
   Sandbox fresh;
   fresh.write("B.PZI", original);
@@ -209,15 +209,20 @@ TEST(Page, PlaysEditsAndSavesInABrowser) {
   EXPECT_NE(made.out.find("\"replaced\": [[64, 16384], [500, 2000], [64, 16384]]"), std::string::npos) << made.out;
   EXPECT_NE(made.out.find("\"removed\": [true, false]"), std::string::npos) << made.out;
   // (Tone 0's loop is the self-test's suggestion, tried before.)
-  EXPECT_NE(made.out.find("\"edited\": \"Edited: tone 0 (loop), tone 1 (removed), tone 3 (new), tone 7 (loop, a new wave).\""),
+  EXPECT_NE(made.out.find("\"edited\": \"Edited: tone 0 (loop), tone 1 (removed), tone 3 (new), tone 7 (loop, a new wave), tone 8 (samples).\""),
             std::string::npos) << made.out;
-  EXPECT_NE(made.out.find("TEMP_003.PC8 TEMP_007.PC8"), std::string::npos) << made.out;
+  // Drawn from sample 2 to 5 at 200, undone and redone, then sample 6
+  // raised by 16 from the keys; the tone keeps its lack of a loop.
+  EXPECT_NE(made.out.find("\"drawn\": [[241, 245, 249, 253, 1, 5, 9, 13, 17, 21], [241, 245, 200, 200, 200, 200, 9, 13, 17, 21], "
+                          "true, [241, 245, 200, 200, 200, 200, 25, 13, 17, 21], 4294967295, 4294967295]"),
+            std::string::npos) << made.out;
+  EXPECT_NE(made.out.find("TEMP_003.PC8 TEMP_007.PC8 TEMP_008.PC8"), std::string::npos) << made.out;
   // The TEMP files of U, then the page's own over them; the removed tone's
   // file is there but the list does not name it.
-  const std::string page_tones[] = {"TEMP_003.PC8", "TEMP_007.PC8"};
+  const std::string page_tones[] = {"TEMP_003.PC8", "TEMP_007.PC8", "TEMP_008.PC8"};
   std::map<std::string, std::string> keep;
   for (const auto& name : page_tones) keep[name] = fresh.read(name);
-  ASSERT_EQ(fresh.run({"U", "B"}, {}, {"TEMP_007.PC8"}).status, 0);
+  ASSERT_EQ(fresh.run({"U", "B"}, {}, {"TEMP_007.PC8", "TEMP_008.PC8"}).status, 0);
   for (const auto& [name, bytes] : keep) fresh.write(name, bytes);
   ASSERT_EQ(fresh.run({"L", "SAVED.LZI"}, {}, {"B.PZI"}).status, 0);
   EXPECT_TRUE(fresh.read("B.PZI") == fresh.read("SAVED.PZI"));

@@ -250,6 +250,29 @@
       byNumber.get(1).dom.remove.click();
       await settle();
       report.removed = [restored, byNumber.has(1)];
+      // Tone 8 (10 samples) drawn with the pencil from sample 2 to 5 at 200,
+      // undone and redone; then its sample 6 raised by 16 from the keys.
+      location.hash = "#tone-8";
+      await settle();
+      const eight = byNumber.get(8);
+      const before = Array.from(eight.pcm);
+      eight.dom.pencil.click();
+      const rect = eight.dom.canvas.getBoundingClientRect();
+      const at = (sample, value) => ({ pointerId: 9, bubbles: true, clientX: rect.left + ((sample + 0.5) / eight.size) * rect.width,
+        clientY: rect.top + 1 + ((255 - value) / 255) * (rect.height - 2) });
+      eight.dom.canvas.setPointerCapture = () => {};
+      eight.dom.canvas.dispatchEvent(new PointerEvent("pointerdown", at(2, 200)));
+      eight.dom.canvas.dispatchEvent(new PointerEvent("pointermove", at(5, 200)));
+      eight.dom.canvas.dispatchEvent(new PointerEvent("pointerup", at(5, 200)));
+      const drawn = Array.from(eight.pcm);
+      undo(eight, true);
+      const undrawn = Array.from(eight.pcm);
+      undo(eight, false);
+      const stage = eight.dom.canvas.closest(".stage");
+      stage.focus();
+      stage.dispatchEvent(new KeyboardEvent("keydown", { key: "ArrowRight", bubbles: true }));
+      stage.dispatchEvent(new KeyboardEvent("keydown", { key: "ArrowUp", shiftKey: true, bubbles: true }));
+      report.drawn = [before, drawn, undrawn.every((v, i) => v === before[i]), Array.from(eight.pcm), eight.loopStart, eight.loopEnd];
       report.edited = document.getElementById("edited").textContent;
       report.bank = b64(savedBank());
       report.list = b64(savedList());
