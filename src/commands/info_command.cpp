@@ -7,7 +7,7 @@
 #include "core/file_lookup.h"
 #include "core/messages.h"
 #include "formats/pzi_header.h"
-#include "lists/bank_page.h"
+#include "page/bank_page.h"
 #include "lists/definition_file.h"
 #include "lists/json_text.h"
 #include "platform/characters.h"

@@ -1,6 +1,7 @@
 // The bank page's parts, carried by the program: its HTML template (with
 // @NAME@ marks where the page writer puts the bank's facts), its style
-// sheet and its two scripts, as they stand in src/page/.
+// sheet and its two scripts: page_core.js, and the page's own joined from
+// its files in src/page/ (ui_tones.js first, ui_overview.js last).
 #pragma once
 
 #include <string_view>

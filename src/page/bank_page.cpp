@@ -1,4 +1,4 @@
-#include "lists/bank_page.h"
+#include "page/bank_page.h"
 
 #include <algorithm>
 #include <array>
@@ -12,7 +12,7 @@
 #include "sound/loop_finder.h"
 #include "formats/pcm.h"
 #include "lists/json_text.h"
-#include "lists/page_assets.h"
+#include "page/page_assets.h"
 #include "platform/characters.h"
 
 namespace korvex {
