@@ -160,7 +160,6 @@
       d.fadeWhy = el("span", { class: "dim", id: "fade-why-" + t.number }));
     d.fade.setAttribute("aria-describedby", d.fadeWhy.id);
     const edits = el("div", { class: "tools" }, d.addLoop, d.removeLoop, d.undo, d.redo, d.fields, d.fades);
-    const drawing = el("div", { class: "tools" }, d.pencil, d.line, d.penText);
     // A wave in the tone's place (undone as any edit), or the tone removed.
     const replacer = waveMaker("replace-" + t.number, (pcm, rate) => {
       t.undo.push([t.loopStart, t.loopEnd, null, { pcm: t.pcm, rate: t.rate, replaced: t.replaced }]);
@@ -184,6 +183,7 @@
     d.pencil = pen("pencil");
     d.line = pen("line");
     d.penText = el("span", { class: "dim", role: "status" });
+    const drawing = el("div", { class: "tools" }, d.pencil, d.line, d.penText);
     const reshaping = el("details", { class: "replace" }, el("summary", { text: "Replace with a wave, or remove the tone" }),
       replacer.box, el("div", { class: "tools" }, d.remove));
     const suggested = el("div", { class: "tools suggestions" });

@@ -48,6 +48,7 @@ def main():
     parser.add_argument("--memory", action="store_true")
     parser.add_argument("--structure", action="store_true", help="make, replace and remove tones, then save")
     parser.add_argument("--scale", type=float, default=1)
+    parser.add_argument("--before-shot", help="a script the page runs before the screenshot (documentation shots)")
     args = parser.parse_args()
     chromium, page, screenshot = args.chromium, args.page, args.screenshot
     # Chromium reads commands on its descriptor 3 and answers on 4.
@@ -132,6 +133,9 @@ def main():
         if args.tone is not None:
             call("Runtime.evaluate", {"expression": "location.hash = '#tone-%d'; new Promise(r => setTimeout(r, 100))"
                                       % args.tone, "awaitPromise": True}, session=session)
+        if args.before_shot:
+            call("Runtime.evaluate", {"expression": "(async () => { %s })()" % args.before_shot, "awaitPromise": True},
+                 session=session)
         shot = call("Page.captureScreenshot", {"format": "png", "captureBeyondViewport": True}, session=session)
         with open(screenshot, "wb") as f:
             f.write(base64.b64decode(shot["data"]))

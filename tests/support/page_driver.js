@@ -240,7 +240,7 @@
       // Tone 1 removed, restored, removed again.
       location.hash = "#tone-1";
       await settle();
-      byNumber.get(1).dom.remove.click();
+      [...byNumber.get(1).section.querySelectorAll("button")].find((b) => b.textContent === "Remove tone 1").click();
       await settle();
       const restoreButton = [...document.querySelectorAll("button")].find((b) => b.textContent === "Restore tone 1");
       restoreButton.click();
@@ -256,7 +256,8 @@
       await settle();
       const eight = byNumber.get(8);
       const before = Array.from(eight.pcm);
-      eight.dom.pencil.click();
+      // (The controls as a user finds them: in the open editor.)
+      [...eight.section.querySelectorAll("button")].find((b) => b.textContent === "Pencil").click();
       const rect = eight.dom.canvas.getBoundingClientRect();
       const at = (sample, value) => ({ pointerId: 9, bubbles: true, clientX: rect.left + ((sample + 0.5) / eight.size) * rect.width,
         clientY: rect.top + 1 + ((255 - value) / 255) * (rect.height - 2) });
