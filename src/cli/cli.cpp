@@ -92,7 +92,7 @@ constexpr std::array kLongOptions = {
                [](Run& run, std::string_view) { run.processing.trim = true; }},
     LongOption{"--autoloop", 'L', {"ループのないオーディオファイルに、見つけた最良のループを付けます", "give an audio file without a loop the best loop the finder suggests"},
                [](Run& run, std::string_view) { run.processing.autoloop = true; }},
-    LongOption{"--crossfade=", 'L', {"オーディオの音色のループの継ぎ目を N サンプル (または N ms) でクロスフェードします", "crossfade the seam of each audio tone's loop over N samples, or N ms"},
+    LongOption{"--crossfade=", 'L', {"オーディオの音色のループの継ぎ目を N サンプル (または N ms、N は 1 から 1000000) でクロスフェードします", "crossfade the seam of each audio tone's loop over N samples, or N ms (N from 1 to 1000000)"},
                [](Run& run, std::string_view value) { run.processing.crossfade = crossfade_length_of(value); }, "N",
                [](std::string_view value) { return crossfade_length_of(value).has_value(); }},
     LongOption{"--json", 'I', {"一覧を JSON で標準出力に出します (ほかには何も出しません)", "print the listing as JSON on standard output, and nothing else"},

@@ -402,6 +402,8 @@ Shape shape_of(SampleFile& sample, const AudioStream& stream, std::span<std::uin
   std::optional<std::pair<std::uint64_t, std::uint64_t>> loop;
   if (shape.loop) loop = std::pair<std::uint64_t, std::uint64_t>(shape.loop->first, shape.loop->second);
   const Stretch kept = trimmed(sound, loop);
+  // Silence throughout leaves nothing: no tone, as an empty sample is none.
+  if (kept.size == 0) fatal_error(ERR_READ, Detail::file(sample.name), msg::kHintTrimmedToNothing);
   shape.lead = static_cast<std::uint32_t>(kept.lead);
   shape.size = static_cast<std::uint32_t>(kept.size);
   return shape;

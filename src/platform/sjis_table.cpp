@@ -16,7 +16,7 @@ struct SjisEntry {
   std::uint16_t code;
 };
 
-constexpr std::array<SjisEntry, 237> kTable = {{
+constexpr std::array<SjisEntry, 239> kTable = {{
     {0x2192, 0x81A8},  // →
     {0x3001, 0x8141},  // 、
     {0x3002, 0x8142},  // 。
@@ -53,6 +53,7 @@ constexpr std::array<SjisEntry, 237> kTable = {{
     {0x3070, 0x82CE},  // ば
     {0x3075, 0x82D3},  // ふ
     {0x3078, 0x82D6},  // へ
+    {0x3079, 0x82D7},  // べ
     {0x307B, 0x82D9},  // ほ
     {0x307E, 0x82DC},  // ま
     {0x307F, 0x82DD},  // み
@@ -192,6 +193,7 @@ constexpr std::array<SjisEntry, 237> kTable = {{
     {0x671F, 0x8AFA},  // 期
     {0x6A19, 0x9557},  // 標
     {0x6B63, 0x90B3},  // 正
+    {0x6B8B, 0x8E63},  // 残
     {0x6CE2, 0x9467},  // 波
     {0x6CE8, 0x928D},  // 注
     {0x6E96, 0x8F80},  // 準

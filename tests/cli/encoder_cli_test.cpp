@@ -997,6 +997,18 @@ TEST(Encoders, TrimAutoloopAndResampledLoopsPinned) {
   box.write("T.LFI", "#OUT\n#T.WAV\n");
   ASSERT_EQ(box.run({"L", "T", "--trim"}, {}, {"OUT.PZI"}).status, 0);
   EXPECT_EQ(get32(box.read("OUT.PZI"), 36), 1000u);
+  // Silence throughout: --trim leaves nothing, refused as an empty sample
+  // is, and the older bank stays.
+  box.write("Q.WAV", make_audio16({SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 8000}, std::vector<short>(800, 0)));
+  box.write("Q.LFI", "#OUT\n#Q.WAV\n");
+  const std::string older = box.read("OUT.PZI");
+  const auto silent = box.run({"L", "Q", "--trim"}, {}, {});
+  EXPECT_EQ(silent.status, 1);
+  EXPECT_NE(silent.out.find(sjis(error_line("ファイルが読み込めません。", "Q.WAV") +
+                                 "音がありません (すべて無音です)。--trim では何も残りません。\n")),
+            std::string::npos)
+      << silent.out;
+  EXPECT_EQ(box.read("OUT.PZI"), older);
 }
 
 }  // namespace
