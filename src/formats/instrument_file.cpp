@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <vector>
 
 #include "formats/bytes.h"
 #include "platform/file.h"
@@ -13,6 +14,8 @@ namespace {
 
 // An IFF walk gives up after this many chunks: real files have a few.
 constexpr int kMaxChunks = 100000;
+// The most octaves an 8SVX instrument holds.
+constexpr unsigned kMostOctaves = 16;
 
 // Reads `out.size()` bytes at `offset`; false when the file has fewer.
 bool read_whole(File& file, std::uint64_t offset, std::span<std::uint8_t> out) {
@@ -53,6 +56,8 @@ std::optional<InstrumentLayout> svx_layout(File& file, std::uint64_t length) {
   const std::uint64_t one_shot = get_be32(v), repeat = get_be32(v.subspan(4));
   const unsigned octaves = std::max<unsigned>(1, v[14]);
   if (v[15] != 0) return std::nullopt;  // Fibonacci- or exponential-delta
+  // More octaves than 16 would hold 2^16 times the first: no instrument.
+  if (octaves > kMostOctaves) return std::nullopt;
   InstrumentLayout layout;
   layout.coding = sixteen ? InstrumentCoding::Signed16Big : InstrumentCoding::Signed8;
   layout.rate = get_be16(v.subspan(12));
@@ -67,7 +72,7 @@ std::optional<InstrumentLayout> svx_layout(File& file, std::uint64_t length) {
   // the last holds the most, and its loop is the first's scaled alike.
   const std::uint64_t first = one_shot + repeat;
   std::uint64_t scale = 1;
-  if (octaves > 1 && first != 0 && octaves <= 16) {
+  if (octaves > 1 && first != 0) {
     layout.octaves = octaves;
     scale = std::uint64_t{1} << (octaves - 1);
     const std::uint64_t before = first * (scale - 1);
@@ -90,13 +95,14 @@ std::optional<InstrumentLayout> svx_layout(File& file, std::uint64_t length) {
 // relative note, and each 128th of one of the finetune, moves it.
 std::optional<InstrumentLayout> xi_layout(File& file, std::uint64_t length) {
   constexpr std::uint64_t kHeader = 298, kSampleHeader = 40;
-  constexpr std::size_t kMaxSamples = 16;
+  // FastTracker 2 writes at most 16; the headers of as many as a count of
+  // 16 bits names are read, so that those left out are counted right.
   std::array<std::uint8_t, 2> count_bytes{};
   if (!read_whole(file, kHeader - 2, count_bytes)) return std::nullopt;
-  std::size_t count = std::min<std::size_t>(get_le16(count_bytes), kMaxSamples);
+  std::size_t count = get_le16(count_bytes);
   if (count == 0) return std::nullopt;
-  std::array<std::uint8_t, kSampleHeader * kMaxSamples> headers{};
-  if (!read_whole(file, kHeader, std::span(headers).first(count * kSampleHeader))) return std::nullopt;
+  std::vector<std::uint8_t> headers(count * kSampleHeader);
+  if (!read_whole(file, kHeader, headers)) return std::nullopt;
   const auto sample = [&](std::size_t k) { return std::span<const std::uint8_t>(headers).subspan(k * kSampleHeader, kSampleHeader); };
   std::uint64_t data = 0;
   for (std::size_t k = 0; k < count; ++k) data += get_le32(sample(k));

@@ -647,6 +647,9 @@ TEST(Encoders, AmigaInstrumentsAsTheAmigaPlaysThem) {
   // Fibonacci-delta values are no 8-bit samples.
   box.write("I.IFF", svx(0, 0, 8000, 1, left, false, "", "8SVX", '\x01'));
   EXPECT_FALSE(linked(box, "I.IFF"));
+  // Seventeen octaves would hold 65,536 times the first: no instrument.
+  box.write("I.IFF", svx(10, 20, 8000, 17, three));
+  EXPECT_FALSE(linked(box, "I.IFF"));
 }
 
 // A FastTracker 2 instrument (XI) made by hand: a header of 298 bytes, a
@@ -703,6 +706,8 @@ TEST(Encoders, TrackerInstrumentsAsTheTrackerPlaysThem) {
     std::uint32_t loop_start, loop_end;
     std::string warning;
   };
+  std::vector<XiSample> twenty{{200}};
+  for (int k = 1; k < 20; ++k) twenty.push_back({10});
   // C-4 is 8363 Hz; the rate moves by the relative note and the finetune
   // (128ths of a semitone), rounded to a whole Hz.
   const std::vector<Case> cases = {
@@ -715,6 +720,8 @@ TEST(Encoders, TrackerInstrumentsAsTheTrackerPlaysThem) {
       {"three samples", {{200}, {10}, {20}}, 8363, NL, NL, samples_left_out + "2:I.XI"},
       // Empty samples at the end are none; the data follow all three headers.
       {"two empty samples after", {{200}, {0}, {0}}, 8363, NL, NL, ""},
+      // More than FastTracker 2's 16: each counted.
+      {"twenty samples", twenty, 8363, NL, NL, samples_left_out + "19:I.XI"},
   };
   for (const auto& c : cases) {
     box.write("I.XI", xi(c.samples, values));
