@@ -184,7 +184,7 @@ void write_bank_page(Run& run, File& bank_file, std::string_view base_name, std:
     } else if (mark == "CORE") {
       page.text(page::kCore);
     } else if (mark == "UI") {
-      page.text(page::kInterface);
+      for (const std::string_view part : page::kInterface) page.text(part);
     } else {
       // No mark: the first '@' is text, and the second may open one.
       page.text(rest.substr(open, close - open));

@@ -4,6 +4,7 @@
 // its files in src/page/ (ui_tones.js first, ui_overview.js last).
 #pragma once
 
+#include <span>
 #include <string_view>
 
 namespace korvex::page {
@@ -11,6 +12,7 @@ namespace korvex::page {
 extern const std::string_view kTemplate;
 extern const std::string_view kStyle;
 extern const std::string_view kCore;
-extern const std::string_view kInterface;
+// The page's own script, its files in the order they run.
+extern const std::span<const std::string_view> kInterface;
 
 }  // namespace korvex::page
