@@ -196,6 +196,7 @@ bool voc_is_cut(File& file, std::uint64_t length) {
 // NIST SPHERE: a text header of the size its second line gives, whose
 // sample_count, channel_count and sample_n_bytes fields say how many data
 // bytes follow it.
+constexpr std::uint64_t kNistLeast = 16;  // "NIST_1A\n   1024\n"
 bool nist_is_cut(File& file, std::uint64_t length) {
   std::array<std::uint8_t, 1024> text{};
   const auto got = std::min<std::uint64_t>(text.size(), length);
@@ -223,6 +224,9 @@ bool nist_is_cut(File& file, std::uint64_t length) {
     if (header[k] >= '0' && header[k] <= '9') header_bytes = header_bytes * 10 + static_cast<std::uint64_t>(header[k] - '0');
     if (header_bytes > length) return true;
   }
+  // A header smaller than its own first two lines puts the data inside it:
+  // its text would be read as samples.
+  if (header_bytes < kNistLeast) return true;
   const auto samples = field("sample_count");
   if (!samples || header_bytes > length) return header_bytes > length;
   // Each factor past the file's size is a cut on its own (a value of 0

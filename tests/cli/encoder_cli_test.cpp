@@ -481,8 +481,13 @@ TEST(Encoders, CutFilesAreRefused) {
   const std::string no_frames = "ファイルが読み込めません。";
   std::string empty_nist = nist.substr(0, 1024);
   empty_nist.replace(empty_nist.find("sample_count -i 2000"), 20, "sample_count -i 0   ");
+  // A header that says it is 0 bytes long would have its own text read as
+  // samples: refused as broken.
+  std::string sizeless = nist;
+  sizeless.replace(sizeless.find("   1024\n"), 8, "      0\n");
   for (const auto& [name, bytes] : std::vector<std::pair<std::string, std::string>>{
            {"HEAD.NIST", nist.substr(0, 1024)},
+           {"SIZE0.NIST", sizeless},
            {"ZERO.NIST", empty_nist},
            {"EMPTY.WAV", make_audio16({SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 8000}, {})}}) {
     box.write(name, bytes);
@@ -490,7 +495,9 @@ TEST(Encoders, CutFilesAreRefused) {
     std::filesystem::remove(box.path() / "OUT.PZI");
     const auto r = box.run({"L", "S"});
     EXPECT_EQ(r.status, 1) << name;
-    EXPECT_NE(r.out.find(sjis(error_line(name == "HEAD.NIST" ? cut : no_frames, name))), std::string::npos) << name;
+    EXPECT_NE(r.out.find(sjis(error_line(name == "HEAD.NIST" || name == "SIZE0.NIST" ? cut : no_frames, name))),
+              std::string::npos)
+        << name;
     EXPECT_FALSE(box.exists("OUT.PZI"));
   }
 }
