@@ -176,22 +176,64 @@ bool ogg_is_cut(File& file, std::uint64_t length) {
 // size of a 16-bit sound block (type 9) 8 bytes short of its 12 bytes of
 // parameters and its data: that form is whole when it ends the file with
 // its terminator.
-bool voc_is_cut(File& file, std::uint64_t length) {
-  std::array<std::uint8_t, 2> header_size{};
-  if (!read_at(file, 20, header_size)) return true;
-  std::uint64_t at = get_le16(header_size);
-  for (int k = 0; k < kMaxChunks && at < length; ++k) {
+// A VOC's blocks walked from `at` to its terminator: where its last block
+// of sound (1, 2 or 9) ends, and whether the terminator is the file's last
+// byte; nullopt where a block runs past the file or the file ends before
+// the terminator (cut). sox writes a type 9 block's size 8 short (without 8
+// of its 12 bytes of parameters): once a file, the walk also goes on 8
+// bytes past such a block's end and takes that way where it ends the file
+// exactly and the other does not.
+struct VocBlocks {
+  std::optional<std::uint64_t> sound_end;
+  bool exact = false;
+};
+std::optional<VocBlocks> voc_walk(File& file, std::uint64_t length, std::uint64_t at, VocBlocks blocks, bool may_skip,
+                                  int& budget) {
+  while (budget-- > 0 && at < length) {
     std::array<std::uint8_t, 4> block{};
-    if (!read_at(file, at, std::span(block).first(1))) return true;
-    if (block[0] == 0) return at + 1 != length;
-    if (!read_at(file, at, block)) return true;
+    if (!read_at(file, at, std::span(block).first(1))) return std::nullopt;
+    // The terminator ends the sound: bytes after it are none of it.
+    if (block[0] == 0) {
+      blocks.exact = at + 1 == length;
+      return blocks;
+    }
+    if (!read_at(file, at, block)) return std::nullopt;
     const std::uint64_t size = block[1] | std::uint64_t{block[2]} << 8 | std::uint64_t{block[3]} << 16;
-    if (block[0] == 9 && size <= length - at && length - at - size == 4 + 8 + 1) return false;
-    if (size > length - at - 4) return true;
-    at += 4 + size;
+    if (size > length - at - 4) return std::nullopt;
+    const std::uint64_t next = at + 4 + size;
+    const bool sound = block[0] == 1 || block[0] == 2 || block[0] == 9;
+    if (block[0] == 9 && may_skip && next + 8 <= length) {
+      VocBlocks skipped = blocks;
+      skipped.sound_end = next + 8;
+      const auto past = voc_walk(file, length, next + 8, skipped, false, budget);
+      // (Ending the file at the block's end is as exact as a terminator.)
+      if (past && (past->exact || next + 8 == length)) {
+        VocBlocks done = *past;
+        done.exact = true;
+        return done;
+      }
+    }
+    at = next;
+    if (sound) blocks.sound_end = at;
   }
-  return at > length;
+  return std::nullopt;
 }
+
+std::optional<VocBlocks> voc_walk(File& file, std::uint64_t length) {
+  std::array<std::uint8_t, 2> header_size{};
+  if (!read_at(file, 20, header_size)) return std::nullopt;
+  int budget = kMaxChunks;
+  return voc_walk(file, length, get_le16(header_size), VocBlocks{}, true, budget);
+}
+
+// Where a VOC's sound ends before the file does.
+std::optional<std::uint64_t> voc_end(File& file, std::uint64_t length) {
+  const auto blocks = voc_walk(file, length);
+  if (!blocks || !blocks->sound_end || *blocks->sound_end >= length) return std::nullopt;
+  return blocks->sound_end;
+}
+
+bool voc_is_cut(File& file, std::uint64_t length) { return !voc_walk(file, length); }
 
 // NIST SPHERE: a text header of the size its second line gives, whose
 // sample_count, channel_count and sample_n_bytes fields say how many data
@@ -538,6 +580,10 @@ bool container_is_cut(File& file, AudioContainer container, std::uint64_t length
     // the file.
     default: return false;
   }
+}
+
+std::optional<std::uint64_t> sound_end(File& file, AudioContainer container, std::uint64_t length) {
+  return container == AudioContainer::Voc ? voc_end(file, length) : std::nullopt;
 }
 
 std::optional<std::uint64_t> stated_frame_count(File& file, AudioContainer container, std::uint64_t length) {

@@ -73,4 +73,8 @@ bool container_is_cut(File& file, AudioContainer container, std::uint64_t length
 // file.
 std::optional<std::uint64_t> stated_frame_count(File& file, AudioContainer container, std::uint64_t length);
 
+// Where a container's sound ends before the file does (one past a VOC's
+// terminator, with bytes after it): the decoder is shown no more.
+std::optional<std::uint64_t> sound_end(File& file, AudioContainer container, std::uint64_t length);
+
 }  // namespace korvex

@@ -79,11 +79,15 @@ struct Io {
   // Not told where the end is, it decodes every frame (a frame count in
   // an Info or Xing tag still gives the exact length).
   bool hide_end = false;
+  // Where the sound ends, where bytes that are none of it follow: the
+  // decoder is shown the sound and then a terminator (a zero byte) there.
+  std::optional<std::uint64_t> end;
 };
 
 sf_count_t io_length(void* user) {
   const auto* io = static_cast<Io*>(user);
-  const auto size = io->file->size();
+  auto size = io->file->size();
+  if (size && io->end) size = std::min(*size, *io->end + 1);
   return size && *size >= io->start ? static_cast<sf_count_t>(*size - io->start) : -1;
 }
 
@@ -110,6 +114,13 @@ sf_count_t io_read(void* data, sf_count_t count, void* user) {
   if (count <= 0) return 0;
   const auto at = io->file->position();
   auto* bytes = static_cast<std::uint8_t*>(data);
+  if (io->end && at && *at >= *io->end) {
+    // The terminator in the place of what follows the sound.
+    if (*at > *io->end || !io->file->seek(*at + 1)) return 0;
+    bytes[0] = 0;
+    return 1;
+  }
+  if (io->end && at) count = std::min<sf_count_t>(count, static_cast<sf_count_t>(*io->end - *at));
   const auto got = io->file->read({bytes, static_cast<std::size_t>(count)});
   if (!got) io->failed = true;
   if (io->bw64 && got && at && *at < 4 && io->start == 0) {
@@ -154,6 +165,7 @@ class AudioDecoder {
     io_.file = &sample.file;
     io_.start = stream.start;
     io_.hide_end = container == AudioContainer::Mp3;
+    io_.end = sound_end(sample.file, container, sample.length);
     io_.bw64 = sample.head.size() >= 4 && std::equal(sample.head.begin(), sample.head.begin() + 4, "BW64");
     if (container == AudioContainer::Mp4 || container_is_cut(sample.file, container, sample.length)) broken();
     if (container == AudioContainer::Svx || container == AudioContainer::Xi) {

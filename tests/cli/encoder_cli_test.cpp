@@ -538,6 +538,29 @@ TEST(Encoders, FormatsOfTheTrackerEra) {
     EXPECT_EQ(resampled->rate, 11025) << c.file;
     EXPECT_NEAR(static_cast<double>(resampled->size), 44100.0 * 11025 / c.rate, 1.0) << c.file;
   }
+  // Bytes after a VOC's terminator are none of its sound, nor a text block
+  // after its last block of sound (a 16-bit one, whose size sox writes
+  // short).
+  box.write("TAIL.VOC", box.read("A.VOC") + "trailing bytes");
+  const auto tail = linked(box, "TAIL.VOC");
+  ASSERT_TRUE(tail);
+  EXPECT_EQ(tail->size, 44100u);
+  EXPECT_TRUE(box.read("OUT.PZI").substr(kHeader) == pcm);
+  ASSERT_EQ(box.run_shell("sox SRC.WAV -b 16 -t voc B16.VOC").status, 0);
+  const std::string b16 = box.read("B16.VOC");
+  ASSERT_EQ(b16.back(), '\0');
+  const std::string text = "a comment of the tool that made it";
+  box.write("TEXT.VOC", b16.substr(0, b16.size() - 1) + "\x05" + std::string{static_cast<char>(text.size() + 1), '\0', '\0'} +
+                            text + std::string(1, '\0') + std::string(1, '\0'));
+  const auto texted = linked(box, "TEXT.VOC");
+  ASSERT_TRUE(texted);
+  EXPECT_EQ(texted->size, 44100u);
+  const std::string plain16 = [&] {
+    const auto plain = linked(box, "B16.VOC");
+    return plain ? box.read("OUT.PZI") : std::string();
+  }();
+  ASSERT_TRUE(linked(box, "TEXT.VOC"));
+  EXPECT_TRUE(box.read("OUT.PZI") == plain16);
   // An 8SVX instrument made by hand: a one-shot part of 100 frames, then a
   // repeat part of 60, which is the loop.
   std::string body = "8SVX";
@@ -845,9 +868,12 @@ TEST(Encoders, DitherNormalizeAndTheirEdges) {
   ASSERT_EQ(box.run({"L", "S", "--dither"}, {}, {"OUT.PZI"}).status, 0);
   EXPECT_EQ(box.read("OUT.PZI"), bank);  // and the same in every run
   // The quarter step rounds to the midpoint without dither: --trim alone
-  // keeps nothing, and with --dither still nothing.
-  ASSERT_EQ(box.run({"L", "S", "--trim", "--dither"}, {}, {"OUT.PZI"}).status, 0);
-  EXPECT_EQ(get32(box.read("OUT.PZI"), 36), 0u);
+  // keeps nothing, and with --dither still nothing, refused as an empty
+  // sample is.
+  const auto nothing = box.run({"L", "S", "--trim", "--dither"}, {}, {});
+  EXPECT_EQ(nothing.status, 1);
+  EXPECT_NE(nothing.out.find(sjis("音がありません (すべて無音です)。--trim では何も残りません。")), std::string::npos);
+  EXPECT_EQ(box.read("OUT.PZI"), bank);
   // 0x40 and 0xA0 alternating: the peak is the negative half, so the
   // values become 0x00 and 0xC0.
   std::string alternating;
