@@ -62,6 +62,8 @@ struct Message {
     "it is no plain file (a FIFO or a device)") \
   X(kReasonReadOnly, "読み出し専用のファイルシステムです", \
     "the file system is read-only") \
+  X(kHintMpegBreaksOff, "MPEG のフレームがファイルの途中で途切れています。そこから先は読めません。", \
+    "its MPEG frames break off before the end of the file: the rest cannot be read") \
   X(kHintTrimmedToNothing, "音がありません (すべて無音です)。--trim では何も残りません。", \
     "it is silence throughout: --trim leaves nothing of it") \
   X(kReasonFolderLocked, "フォルダーが追記のみか変更不可に設定されています", \

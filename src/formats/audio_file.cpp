@@ -62,6 +62,10 @@ bool reads_mpeg(const Sndfile& sf) {
   return false;
 }
 
+// The most of an MPEG file its decoder may leave unread (a tag at its end),
+// where it knows no length.
+constexpr std::uint64_t kMpegUnread = 65536;
+
 // libsndfile reads and writes through the tool's own File, so it sees only
 // the bytes, never a name from which it could guess a format.
 struct Io {
@@ -82,6 +86,8 @@ struct Io {
   // Where the sound ends, where bytes that are none of it follow: the
   // decoder is shown the sound and then a terminator (a zero byte) there.
   std::optional<std::uint64_t> end;
+  // How far into the file the decoder has read.
+  std::uint64_t furthest = 0;
 };
 
 sf_count_t io_length(void* user) {
@@ -123,6 +129,7 @@ sf_count_t io_read(void* data, sf_count_t count, void* user) {
   if (io->end && at) count = std::min<sf_count_t>(count, static_cast<sf_count_t>(*io->end - *at));
   const auto got = io->file->read({bytes, static_cast<std::size_t>(count)});
   if (!got) io->failed = true;
+  if (got && at) io->furthest = std::max(io->furthest, *at + *got);
   if (io->bw64 && got && at && *at < 4 && io->start == 0) {
     static constexpr char kRf64[] = "RF64";
     for (std::uint64_t i = *at; i < 4 && i < *at + *got; ++i) bytes[i - *at] = static_cast<std::uint8_t>(kRf64[i]);
@@ -301,6 +308,15 @@ class AudioDecoder {
     // frame count in its tag, a WAV written to a pipe.
     const bool short_data = info_.frames != SF_COUNT_MAX && total < declared;
     if (short_data) broken();
+    // An MPEG decoder that meets bytes it takes for no frame stops there:
+    // where that leaves much of the file unread, the tone would be cut
+    // short without a word.
+    if (sndfile_ && container_ == AudioContainer::Mp3 && info_.frames == SF_COUNT_MAX) {
+      const std::uint64_t unread = sample_.length - std::min(sample_.length, io_.furthest);
+      if (unread > std::max<std::uint64_t>(kMpegUnread, sample_.length / 10)) {
+        fatal_error(ERR_AUDIO, Detail::file(sample_.name), msg::kHintMpegBreaksOff);
+      }
+    }
     return static_cast<std::uint32_t>(stored);
   }
 

@@ -417,6 +417,36 @@ TEST(Encoders, MpegWithoutAFrameCountIsAsLongAsItsFrames) {
   }
 }
 
+// An MPEG stream without a frame count that breaks off at bytes of junk
+// (that look like a frame header of another layer) is refused, never
+// linked cut short without a word; junk in its last tenth (a tag) is left.
+TEST(Encoders, MpegThatBreaksOffIsRefused) {
+  for (const std::string tool : {"sox", "lame"}) {
+    if (!have(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  Sandbox box;
+  ASSERT_EQ(box.run_shell("sox -n -r 44100 -b 16 S.WAV synth 20 sine 440 && lame --quiet -b 128 -t S.WAV S.MP3").status, 0);
+  const std::string mp3 = box.read("S.MP3");
+  // Where frame `n` begins: 128 kbit/s at 44.1 kHz, 417 bytes and a padding byte.
+  const auto frame_at = [&](std::size_t n) {
+    std::size_t at = 0;
+    for (std::size_t k = 0; k < n && at + 4 <= mp3.size(); ++k) {
+      const bool padded = (static_cast<unsigned char>(mp3[at + 2]) & 0x02) != 0;
+      at += 417 + (padded ? 1 : 0);
+    }
+    return at;
+  };
+  const std::string junk("\xFF\xFD\x90\x64\x00\x00\x00\x00", 8);
+  const std::size_t early = frame_at(100);
+  box.write("JUNK.MP3", mp3.substr(0, early) + junk + mp3.substr(early));
+  box.write("S.LFI", "#OUT\n#JUNK.MP3\n");
+  const auto r = box.run({"L", "S"}, english_environment());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("its MPEG frames break off before the end of the file"), std::string::npos) << r.out;
+  EXPECT_FALSE(box.exists("OUT.PZI"));
+  EXPECT_TRUE(linked(box, "S.MP3"));
+}
+
 // A file shorter than its header says is refused, for every format whose
 // header says it; IRCAM, PAF and PVF say nothing, and what is there links.
 // A file of no frames is no tone.
