@@ -137,6 +137,19 @@ TEST(LoopFinder, NothingToFind) {
     }
     return pcm;
   }();
+  // A faint period (autocorrelation 0.59: a sine under noise that grows
+  // loud halfway): its best seam, -19 dB, would do for a clearly pitched
+  // tone, not for this one.
+  const auto faint = [] {
+    std::mt19937 noise(5);
+    std::normal_distribution<double> unit(0, 1);
+    std::vector<std::uint8_t> pcm(12000);
+    for (std::size_t i = 0; i < pcm.size(); ++i) {
+      const double v = 128 + 60 * std::sin(2 * kPi * static_cast<double>(i) / 40) + (i < 6000 ? 7 : 40) * unit(noise);
+      pcm[i] = static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 255.0)));
+    }
+    return pcm;
+  }();
   // One cycle of a sine cut at 0.8 of its period: a jump at its wrap.
   std::vector<std::uint8_t> cut(256);
   for (std::size_t i = 0; i < cut.size(); ++i) cut[i] = static_cast<std::uint8_t>(std::lround(128 + 100 * std::sin(2 * kPi * 0.8 * i / 256)));
@@ -151,7 +164,8 @@ TEST(LoopFinder, NothingToFind) {
                                          {"a noise burst between silences", burst},
                                          {"the tail of a long decay", decay_tail},
                                          {"a conga", conga},
-                                         {"a cycle cut inside its period", cut}}) {
+                                         {"a cycle cut inside its period", cut},
+                                         {"a faint period whose best seam is -19 dB", faint}}) {
     const auto found = suggest_loops(c.pcm, 44100);
     EXPECT_TRUE(found.empty()) << c.what << ": " << found.front().start << ".." << found.front().end;
   }
