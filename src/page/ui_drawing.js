@@ -124,10 +124,12 @@
     const wave = css("--wave");
     if (total > width) {
       g.fillStyle = wave;
+      // Each column from the last value of the one before it: the trace
+      // stays joined where the wave jumps between columns (a square).
       for (let c = 0; c < width; c++) {
         let lo = 255, hi = 0;
         const a = Math.floor((c * total) / width), b = Math.max(a + 1, Math.floor(((c + 1) * total) / width));
-        for (let k = a; k < b; k++) {
+        for (let k = Math.max(0, a - 1); k < b; k++) {
           const v = t.pcm[t.loopStart + (k % length)];
           if (v < lo) lo = v;
           if (v > hi) hi = v;
