@@ -136,6 +136,8 @@ Hint refusal_hint(Refusal refusal) {
     case Refusal::InputOutput: why = msg::kIoError; break;
     case Refusal::FolderLocked: why = msg::kReasonFolderLocked; break;
     case Refusal::AclUnreadable: why = msg::kReasonAclUnreadable; break;
+    case Refusal::NoFolder: why = msg::kReasonNoFolder; break;
+    case Refusal::NotAFolder: why = msg::kReasonNotAFolder; break;
     case Refusal::Unknown: return {};
   }
   return {Detail::reason(msg::kReason), Detail::reason(why)};

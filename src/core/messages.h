@@ -66,6 +66,10 @@ struct Message {
     "its MPEG frames break off before the end of the file: the rest cannot be read") \
   X(kHintTrimmedToNothing, "音がありません (すべて無音です)。--trim では何も残りません。", \
     "it is silence throughout: --trim leaves nothing of it") \
+  X(kReasonNoFolder, "出力先のフォルダーがありません", \
+    "its folder does not exist") \
+  X(kReasonNotAFolder, "パスの途中にフォルダーでないファイルがあります", \
+    "a part of its path is a file, not a folder") \
   X(kReasonFolderLocked, "フォルダーが追記のみか変更不可に設定されています", \
     "the folder is append-only or immutable") \
   X(kReasonAclUnreadable, "置き換えるファイルの ACL が読めません", \
@@ -272,7 +276,7 @@ struct Message {
   X(kWarnCrossfadeCutTail, " サンプルにします。", \
     " samples, to fit the loop's length and its start.") \
   X(kWarnRemarkNamesFile, "行頭に # がないので注釈として読みました。この行のファイルはリンクされません。", \
-    "this line does not begin with #, so it is read as a remark and its file is not linked") \
+    "This line does not begin with #, so it is read as a remark; its file is not linked.") \
   X(kWarnAudioAsRaw, "オーディオファイルの名前ですが、オーディオファイルとして読めません。RAWデータとしてリンクします。", \
     "The name says audio, but the file cannot be read as audio; it is linked as raw data.") \
   X(kWarnTonesDropped, "音色は128個までです。リンクされない音色の数: ", \

@@ -51,6 +51,8 @@ enum class Refusal {
   InputOutput,
   FolderLocked,   // append-only or immutable
   AclUnreadable,  // the file to be replaced
+  NoFolder,       // the output's folder does not exist
+  NotAFolder,     // a part of the output's path is a file
 };
 
 // `cache`, when given, holds the folder's names for the rest of the run

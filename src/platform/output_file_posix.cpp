@@ -122,6 +122,8 @@ Refusal refusal_of(int code) {
     case ENOSPC:
     case EDQUOT: return Refusal::NoSpace;
     case EIO: return Refusal::InputOutput;
+    case ENOENT: return Refusal::NoFolder;
+    case ENOTDIR: return Refusal::NotAFolder;
     default: return Refusal::Unknown;
   }
 }

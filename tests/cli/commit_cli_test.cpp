@@ -531,6 +531,27 @@ TEST(Commit, RightsExactlyAsTheyWere) {
   EXPECT_EQ(partial_files(locked), std::set<std::string>{});
 }
 
+// An output whose folder is missing, or behind a file, says so under the
+// error, in both languages.
+TEST(Commit, MissingFoldersSayWhy) {
+  Sandbox box;
+  box.write("E.PC8", "x");
+  box.write("afile", "");
+  struct Case {
+    std::string bank, japanese, english;
+  };
+  for (const Case& c : {Case{"out\\DEMO", "出力先のフォルダーがありません", "its folder does not exist"},
+                        Case{"afile/DEMO", "パスの途中にフォルダーでないファイルがあります", "a part of its path is a file, not a folder"}}) {
+    box.write("S.LFI", "#" + c.bank + "\r\n#E.PC8\r\n");
+    const auto japanese = box.run({"L", "S"});
+    EXPECT_EQ(japanese.status, 1);
+    EXPECT_TRUE(japanese.out.ends_with(sjis(error_line("ファイルオープンができません。", c.bank + ".PZI") + reason_line(c.japanese))))
+        << japanese.out;
+    const auto english = box.run({"L", "S"}, english_environment());
+    EXPECT_TRUE(english.out.ends_with("reason: " + c.english + "\n")) << english.out;
+  }
+}
+
 // A folder where nothing can be created: the error names the output, and
 // the older file there stays.
 TEST(Commit, ReadOnlyFolder) {

@@ -456,7 +456,7 @@ TEST(Link, ListWarningsNameTheirListAndLine) {
        {"S.LFI:4: 行頭に # がないので注釈として読みました。この行のファイルはリンクされません。:A.PC8",
         "S.LFI:5: " + kRateZero + ":A.PC8",
         "S.LFI:7: .FPVの再生レート番号が不正です。16.54kHzとして処理します。:X.FPV"},
-       {"S.LFI:4: this line does not begin with #, so it is read as a remark and its file is not linked:A.PC8",
+       {"S.LFI:4: This line does not begin with #, so it is read as a remark; its file is not linked.:A.PC8",
         "S.LFI:5: The playback rate is 0 Hz; the tone will not exist.:A.PC8",
         "S.LFI:7: The .FPV playback rate code is not valid; 16.54 kHz is used.:X.FPV"}},
       {"S.LZI", "S\r\n; tones\r\n\r\n5=\t/PN /L$10 $20x A.PC8\r\n", "S.PZI",
