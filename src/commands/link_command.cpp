@@ -124,6 +124,11 @@ class Linker {
     // Decoded audio alone is crossfaded: an .FPV or raw sample links as
     // its bytes are.
     if (!reader.takes_list_form() && run_.processing.crossfade) plan_crossfade(entry, sample.audio, sample_name);
+    // Said once a run, at the first of them.
+    if (reader.takes_list_form() && run_.processing.crossfade && !said_raw_not_crossfaded_) {
+      said_raw_not_crossfaded_ = true;
+      note(std::string(msg::kWarnRawNotCrossfaded), sample_name);
+    }
     // The sample's own top moves only its slot, not where its data go. A
     // place past 32 bits cannot be stored: it would name another tone's data.
     if (data_offset_ + entry.top > 0xFFFFFFFF) fatal_error(ERR_READ, Detail::file(sample_name));
@@ -286,6 +291,7 @@ class Linker {
 
   Run& run_;
   std::uint8_t list_kind_;
+  bool said_raw_not_crossfaded_ = false;
   PziBank bank_;
   std::uint64_t data_offset_ = 0;
   std::vector<LinkedSample> samples_;

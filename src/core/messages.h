@@ -275,6 +275,8 @@ struct Message {
     "The crossfade is cut to ") \
   X(kWarnCrossfadeCutTail, " サンプルにします。", \
     " samples, to fit the loop's length and its start.") \
+  X(kWarnRawNotCrossfaded, "--crossfade は音声ファイルの音色だけにかかります。.PC8 や .FPV などはそのままのバイトでリンクします。", \
+    "--crossfade applies to audio files alone: raw samples and .FPV files link exactly as their bytes are.") \
   X(kWarnRemarkNamesFile, "行頭に # がないので注釈として読みました。この行のファイルはリンクされません。", \
     "This line does not begin with #, so it is read as a remark; its file is not linked.") \
   X(kWarnAudioAsRaw, "オーディオファイルの名前ですが、オーディオファイルとして読めません。RAWデータとしてリンクします。", \

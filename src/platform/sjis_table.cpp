@@ -16,7 +16,7 @@ struct SjisEntry {
   std::uint16_t code;
 };
 
-constexpr std::array<SjisEntry, 239> kTable = {{
+constexpr std::array<SjisEntry, 242> kTable = {{
     {0x2192, 0x81A8},  // →
     {0x3001, 0x8141},  // 、
     {0x3002, 0x8142},  // 。
@@ -46,6 +46,7 @@ constexpr std::array<SjisEntry, 239> kTable = {{
     {0x3066, 0x82C4},  // て
     {0x3067, 0x82C5},  // で
     {0x3068, 0x82C6},  // と
+    {0x3069, 0x82C7},  // ど
     {0x306A, 0x82C8},  // な
     {0x306B, 0x82C9},  // に
     {0x306E, 0x82CC},  // の
@@ -59,6 +60,7 @@ constexpr std::array<SjisEntry, 239> kTable = {{
     {0x307F, 0x82DD},  // み
     {0x3081, 0x82DF},  // め
     {0x3082, 0x82E0},  // も
+    {0x3084, 0x82E2},  // や
     {0x3088, 0x82E6},  // よ
     {0x3089, 0x82E7},  // ら
     {0x308A, 0x82E8},  // り
@@ -157,6 +159,7 @@ constexpr std::array<SjisEntry, 239> kTable = {{
     {0x5411, 0x8CFC},  // 向
     {0x5468, 0x8EFC},  // 周
     {0x56F2, 0x88CD},  // 囲
+    {0x58F0, 0x90BA},  // 声
     {0x5909, 0x95CF},  // 変
     {0x5916, 0x8A4F},  // 外
     {0x5927, 0x91E5},  // 大

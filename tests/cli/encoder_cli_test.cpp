@@ -986,9 +986,14 @@ TEST(Encoders, CrossfadeAsThePageMakesIt) {
                                           {"--crossfade=5000", 3000, cut + "3000 サンプルにします。:L.WAV"}}) {
     const auto r = box.run({"L", "S", c.option}, {{"KORVEX_CHARSET", "utf-8"}}, {"OUT.PZI"});
     ASSERT_EQ(r.status, 0) << c.option << r.out;
-    if (c.warning.empty()) {
-      EXPECT_EQ(r.out.find("Warning"), std::string::npos) << c.option << r.out;
-    } else {
+    // The raw sample is said, once, to link as its bytes are.
+    const std::string raw = "Warning:" + list_place("S.LFI", 3) +
+                            "--crossfade は音声ファイルの音色だけにかかります。.PC8 や .FPV などはそのままのバイトでリンクします。:R.PC8\n";
+    EXPECT_NE(r.out.find(raw), std::string::npos) << c.option << r.out;
+    std::size_t warnings = 0;
+    for (std::size_t at = r.out.find("Warning"); at != std::string::npos; at = r.out.find("Warning", at + 1)) ++warnings;
+    EXPECT_EQ(warnings, c.warning.empty() ? 1u : 2u) << c.option << r.out;
+    if (!c.warning.empty()) {
       EXPECT_NE(r.out.find("Warning:" + list_place("S.LFI", 2) + c.warning + "\n"), std::string::npos) << c.option << r.out;
     }
     const std::string script = "const K = require('" + page + "'); const fs = require('fs');"
