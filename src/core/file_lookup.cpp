@@ -138,10 +138,13 @@ Hint refusal_hint(Refusal refusal) {
     case Refusal::AclUnreadable: why = msg::kReasonAclUnreadable; break;
     case Refusal::NoFolder: why = msg::kReasonNoFolder; break;
     case Refusal::NotAFolder: why = msg::kReasonNotAFolder; break;
+    case Refusal::TooLarge: why = msg::kFileTooLarge; break;
     case Refusal::Unknown: return {};
   }
   return {Detail::reason(msg::kReason), Detail::reason(why)};
 }
+
+Hint write_hint(const File& file) { return refusal_hint(refusal_of_error(file.write_error())); }
 
 Hint not_found_hint(std::string_view file_name, std::string_view env_var,
                     std::initializer_list<std::string_view> extensions, DirectoryCache* cache) {

@@ -59,6 +59,8 @@ LookupResult open_with_search(std::string_view file_name, std::string_view env_v
 // The line that says why the system refused a file ("reason: permission
 // denied"), or none where it gave no reason a user can act on.
 Hint refusal_hint(Refusal refusal);
+// Why a write to `file` failed, for the line under ERR_WRITE.
+Hint write_hint(const File& file);
 
 Hint not_found_hint(std::string_view file_name, std::string_view env_var,
                     std::initializer_list<std::string_view> extensions, DirectoryCache* cache);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/errors.h"
+#include "core/file_lookup.h"
 #include "platform/file.h"
 #include "platform/processor.h"
 
@@ -67,7 +68,7 @@ bool read_pcm(File& source, std::uint64_t offset, std::optional<std::uint64_t> c
 
 BlockWriter::BlockWriter(File& out, std::span<std::uint8_t> stage, std::span<const std::uint8_t> header)
     : out_(out), stage_(stage) {
-  if (!out_.has_room(header.size())) fatal_error(ERR_WRITE, Detail::file(out_.label()));
+  if (!out_.has_room(header.size())) fatal_error(ERR_WRITE, Detail::file(out_.label()), write_hint(out_));
   put(header);
 }
 
@@ -103,7 +104,7 @@ bool BlockWriter::put_from(File& source, std::uint64_t offset, std::optional<std
 }
 
 void BlockWriter::finish() {
-  if (used_ > 0 && !out_.write(stage_.first(used_))) fatal_error(ERR_WRITE, Detail::file(out_.label()));
+  if (used_ > 0 && !out_.write(stage_.first(used_))) fatal_error(ERR_WRITE, Detail::file(out_.label()), write_hint(out_));
   used_ = 0;
 }
 

@@ -5,6 +5,7 @@
 #include "formats/pzi_header.h"
 #include "core/output.h"
 #include "core/errors.h"
+#include "core/file_lookup.h"
 #include "core/messages.h"
 
 namespace korvex {
@@ -87,7 +88,7 @@ void write_definition_file(Run& run, char letter, std::string_view base_name, co
   const std::string content = format_definition_file(*kind, base_name, bank, run.tone_used);
   Output out(run, file_name);
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(content.data());
-  if (!out.file().write({bytes, content.size()})) fatal_error(ERR_WRITE, Detail::file(file_name));
+  if (!out.file().write({bytes, content.size()})) fatal_error(ERR_WRITE, Detail::file(file_name), write_hint(out.file()));
   out.commit();
 }
 

@@ -53,6 +53,7 @@ enum class Refusal {
   AclUnreadable,  // the file to be replaced
   NoFolder,       // the output's folder does not exist
   NotAFolder,     // a part of the output's path is a file
+  TooLarge,       // past the file size limit
 };
 
 // `cache`, when given, holds the folder's names for the rest of the run
@@ -160,6 +161,8 @@ class File {
   void set_label(std::string label) { label_ = std::move(label); }
   // Closes the file; false when the system reports that data were lost.
   bool close();
+  // Why the last write, or the last has_room, failed (0 where none did).
+  int write_error() const { return write_error_; }
 
  private:
   friend class OutputFile;
@@ -169,7 +172,11 @@ class File {
   FileId id_;
   std::uint64_t size_at_open_ = 0;
   std::string label_;
+  mutable int write_error_ = 0;
 };
+
+// What a system's error code says of a failed create, write or commit.
+Refusal refusal_of_error(int code);
 
 // How the bytes of a text file stand for its characters: as they are, or
 // as UTF-16 (saved by an editor as "Unicode"), which is read as UTF-8.

@@ -26,7 +26,8 @@ File::File(File&& other) noexcept
     : handle_(std::exchange(other.handle_, -1)),
       id_(other.id_),
       size_at_open_(other.size_at_open_),
-      label_(std::move(other.label_)) {}
+      label_(std::move(other.label_)),
+      write_error_(other.write_error_) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
@@ -35,6 +36,7 @@ File& File::operator=(File&& other) noexcept {
     id_ = other.id_;
     size_at_open_ = other.size_at_open_;
     label_ = std::move(other.label_);
+    write_error_ = other.write_error_;
   }
   return *this;
 }

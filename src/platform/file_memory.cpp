@@ -194,6 +194,8 @@ bool File::close() {
 Refusal File::read_refusal(std::string_view, DirectoryCache*) { return Refusal::Unknown; }
 
 Refusal OutputFile::last_refusal() { return Refusal::Unknown; }
+Refusal refusal_of_error(int) { return Refusal::Unknown; }
+
 
 std::optional<OutputFile> OutputFile::create(std::string_view path, DirectoryCache*) {
   const auto target = output_path(path);

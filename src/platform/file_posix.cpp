@@ -286,9 +286,13 @@ bool File::write(std::span<const std::uint8_t> data) {
     const ssize_t n = ::write(fd(), data.data() + done, data.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
+      write_error_ = errno;
       return false;
     }
-    if (n == 0) return false;
+    if (n == 0) {
+      write_error_ = ENOSPC;
+      return false;
+    }
     done += static_cast<std::size_t>(n);
   }
   return true;
@@ -301,7 +305,9 @@ bool File::has_room(std::uint64_t size) const {
   // The blocks kept for the superuser count when the run is the superuser.
   static const bool superuser = ::geteuid() == 0;
   const std::uint64_t free_blocks = superuser ? fs.f_bfree : fs.f_bavail;
-  return free_blocks > 0 && free_blocks >= (size + fs.f_frsize - 1) / fs.f_frsize;
+  const bool room = free_blocks > 0 && free_blocks >= (size + fs.f_frsize - 1) / fs.f_frsize;
+  if (!room) write_error_ = ENOSPC;
+  return room;
 }
 
 bool File::seek(std::uint64_t offset) {

@@ -113,7 +113,9 @@ std::optional<mode_t> acl_group_bits(const std::string& acl) {
 // Why the last create or commit failed.
 Refusal last_refusal_seen = Refusal::Unknown;
 
-Refusal refusal_of(int code) {
+}  // namespace
+
+Refusal refusal_of_error(int code) {
   switch (code) {
     case EACCES:
     case EPERM: return Refusal::Denied;
@@ -124,9 +126,14 @@ Refusal refusal_of(int code) {
     case EIO: return Refusal::InputOutput;
     case ENOENT: return Refusal::NoFolder;
     case ENOTDIR: return Refusal::NotAFolder;
+    case EFBIG: return Refusal::TooLarge;
     default: return Refusal::Unknown;
   }
 }
+
+namespace {
+
+Refusal refusal_of(int code) { return refusal_of_error(code); }
 
 mode_t process_umask() {
   static const mode_t mask = [] {

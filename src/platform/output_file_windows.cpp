@@ -30,6 +30,8 @@ BOOL WINAPI remove_in_flight(DWORD) {
 }  // namespace
 
 Refusal OutputFile::last_refusal() { return Refusal::Unknown; }
+Refusal refusal_of_error(int) { return Refusal::Unknown; }
+
 
 std::optional<OutputFile> OutputFile::create(std::string_view path, DirectoryCache*) {
   const std::string target(path);

@@ -99,7 +99,8 @@ TEST(Commit, EveryEndingRemovesItsTemporary) {
   // line names it, the older bank stays and no temporary is left.
   box.write("BIG.PZI", older);
   const auto r = box.run_shell("ulimit -f 2048; \"$KORVEX\" L BIG; echo \"status $?\"");
-  const std::string tail = sjis(error_line("ファイルが書き込めません。", "BIG.PZI") + "status 1\n");
+  const std::string tail =
+      sjis(error_line("ファイルが書き込めません。", "BIG.PZI") + reason_line("ファイルが大きすぎます") + "status 1\n");
   EXPECT_TRUE(r.out.ends_with(tail)) << r.out.substr(r.out.size() > 120 ? r.out.size() - 120 : 0);
   EXPECT_EQ(box.read("BIG.PZI"), older);
   EXPECT_EQ(partial_files(box), std::set<std::string>{});

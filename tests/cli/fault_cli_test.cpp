@@ -90,8 +90,9 @@ TEST(Faults, EveryWritingCommandOnAFullFileSystem) {
     const auto r = box.run(c.args, c.env, {}, "full");
     const std::string out = r.out;
     EXPECT_EQ(r.status, 1) << c.args[0];
-    // The error names the output that could not be written.
-    const std::string tail = sjis(create_line(c.older) + c.between + error_line(kWriteError, c.older));
+    // The error names the output that could not be written, and why.
+    const std::string tail =
+        sjis(create_line(c.older) + c.between + error_line(kWriteError, c.older) + reason_line("デバイスに空きがありません"));
     EXPECT_TRUE(out.size() >= tail.size() && out.compare(out.size() - tail.size(), tail.size(), tail) == 0)
         << c.args[0] << " ended with: " << out.substr(out.size() > 80 ? out.size() - 80 : 0);
     EXPECT_EQ(out.find(sjis(kDone)), std::string::npos) << c.args[0];
