@@ -70,6 +70,12 @@ void cmd_convert(Run& run, std::string_view file_name, char option) {
     const FileKind kind = file_kind(std::span(head).first(got.value_or(0)), source.size_at_open(), input.display_name);
     const bool wrong = to_p86 ? kind != FileKind::PziBank && kind != FileKind::CutPziBank && kind != FileKind::Other
                               : kind != FileKind::P86Bank && kind != FileKind::Other;
+    // The header is read first: a file shorter than it cannot be read as
+    // one, whatever it is (the hint says what it is).
+    const std::uint64_t header_bytes = to_p86 ? kPziHeaderBytes : kP86HeaderBytes;
+    if (wrong && source.size_at_open() < header_bytes) {
+      fatal_error(ERR_READ, Detail::file(input.display_name), kind_hint(to_p86 ? 'P' : '8', kind, input.display_name));
+    }
     if (wrong) {
       fatal_error(to_p86 ? ERR_BAD_PZI : ERR_BAD_P86, Detail::reason(to_p86 ? msg::kPziNotPzi : msg::kP86NotP86),
                   kind_hint(to_p86 ? 'P' : '8', kind, input.display_name));

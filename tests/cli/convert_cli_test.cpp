@@ -163,6 +163,22 @@ TEST(Convert, InputFailures) {
     expect_console(box.run({c.word, "X"}), banner() + c.console, 1);
     EXPECT_EQ(box.read(c.word == "C" ? "X.PZI" : "X.P86"), "");
   }
+  // A file of another kind shorter than the header the command reads
+  // cannot be read as one: the read error, and the hint says what it is.
+  const std::vector<Case> short_ones = {
+      {"C", "X.P86", "PZI", kToPzi + open_line("X.P86") + error_line("ファイルが読み込めません。", "X.P86") +
+                                "これは .PZI バンクです。.P86 には korvex CZ で変換できます。\n"},
+      {"CZ", "X.PZI", "#OUT\r\n#A.PC8\r\n\r\n", kToP86 + open_line("X.PZI") + error_line("ファイルが読み込めません。", "X.PZI") +
+                                             "これはリストです。バンクは korvex L でリンクできます。\n"},
+      {"CZ", "X.PZI", foo_p86().substr(0, 1552), kToP86 + open_line("X.PZI") + error_line("ファイルが読み込めません。", "X.PZI") +
+                                                     "これは .P86 バンクです。.PZI には korvex C で変換できます。\n"},
+  };
+  for (const auto& c : short_ones) {
+    Sandbox box;
+    box.write(c.file, c.bytes);
+    expect_console(box.run({c.word, "X"}), banner() + c.console, 1);
+    EXPECT_FALSE(box.exists(c.word == "C" ? "X.PZI" : "X.P86"));
+  }
 }
 
 TEST(Convert, MissingInputAndSameFile) {
