@@ -12,6 +12,8 @@ namespace {
 // What the completion offers for `words` (the last one being completed).
 std::string complete(const Sandbox& box, const std::string& words) {
   const std::string script = std::string("source '") + KORVEX_SOURCE_DIR + "/packaging/korvex.bash-completion'\n" +
+                             // (compopt outside completion: says "nospace" where it is asked.)
+                             "compopt() { [[ \"$*\" == '-o nospace' ]] && echo nospace; return 0; }\n" +
                              "COMP_WORDS=(korvex " + words + ")\n" + "COMP_CWORD=$((${#COMP_WORDS[@]} - 1))\n" +
                              "_korvex\nprintf '%s\\n' \"${COMPREPLY[@]}\" | LC_ALL=C sort\n";
   const std::filesystem::path file = box.path().parent_path() / (box.path().filename().string() + ".sh");
@@ -46,6 +48,13 @@ TEST(Completion, WordsAndTheFilesEachReads) {
       {"U S --", "--help\n--version\n"},
       {"--", "--help\n--version\n"},
       {"--v", "--version\n"},
+      // An option that takes a value goes on without a space.
+      {"L S --cr", "nospace\n--crossfade=\n"},
+      // The file before or after the options.
+      {"L --trim ''", "A.LFI\nb.lzi\nsub\n"},
+      {"L --trim --autoloop ''", "A.LFI\nb.lzi\nsub\n"},
+      {"L --trim S ''", "\n"},
+      {"L S --trim --", "--autoloop\n--crossfade=\n--dither\n--help\n--normalize\n--trim\n--version\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(complete(box, c.words), c.offered) << c.words;
 }
