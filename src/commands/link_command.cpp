@@ -108,6 +108,7 @@ class Linker {
     if (list.rate != kRateNotGiven && list.rate != 0) sample.audio.rate = list.rate;
     sample.audio.processing = run_.processing;
     sample.audio.tone = static_cast<std::uint8_t>(slot);
+    sample.audio.decode_budget = &decode_budget_;
     const SampleReader& reader = sample_reader(sample);
     ToneEntry entry = reader.read_tone(sample, list_kind_, run_.buffers.copy_buffer, run_.console);
     for (std::string& remark : sample.remarks) note(std::move(remark), sample_name);
@@ -287,11 +288,17 @@ class Linker {
                       {}};
     linked.reader->append_pcm(sample, linked.size, linked.form == PcmForm::PN, run_.buffers.copy_buffer, bank);
     linked.file.reset();
+    // (The values kept from the first pass go once they are written.)
+    if (linked.audio.decoded) decode_budget_ += linked.audio.decoded->size();
+    linked.audio.decoded.reset();
   }
 
   Run& run_;
   std::uint8_t list_kind_;
   bool said_raw_not_crossfaded_ = false;
+  // What the first pass may keep of the tones it decodes, for the second.
+  static constexpr std::uint64_t kDecodeBudget = std::uint64_t{64} << 20;
+  std::uint64_t decode_budget_ = kDecodeBudget;
   PziBank bank_;
   std::uint64_t data_offset_ = 0;
   std::vector<LinkedSample> samples_;

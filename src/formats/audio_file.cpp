@@ -408,11 +408,36 @@ Shape shape_of(SampleFile& sample, const AudioStream& stream, std::span<std::uin
   if (file_loop) shape.loop = audio.scaled(*file_loop, shape.exact_loop_length);
   SoundExtent sound;
   std::uint64_t at = 0;
+  // Kept for the second pass where it will decode the same values.
+  const bool keep = !processing.dither && sample.audio.decode_budget != nullptr && !sample.audio.decoded;
+  auto kept_values = keep ? std::make_shared<std::vector<std::uint8_t>>() : nullptr;
+  // As long as the file says it is, where that fits.
+  if (kept_values && audio.declared_frames() > 0 && audio.declared_frames() <= *sample.audio.decode_budget) {
+    kept_values->reserve(static_cast<std::size_t>(audio.declared_frames()));
+  }
   audio.decode(buffer, [&](std::span<std::uint8_t> data) {
     if (processing.trim) sound.see(data);
     at += data.size();
+    if (kept_values) {
+      // (What is held, the vector's growth included, stays in the budget.)
+      const std::size_t need = kept_values->size() + data.size();
+      if (need > *sample.audio.decode_budget) {
+        kept_values.reset();
+      } else {
+        if (need > kept_values->capacity()) {
+          kept_values->reserve(static_cast<std::size_t>(
+              std::min<std::uint64_t>(*sample.audio.decode_budget, std::max<std::uint64_t>(need, 2 * kept_values->capacity()))));
+        }
+        kept_values->insert(kept_values->end(), data.begin(), data.end());
+      }
+    }
   });
   shape.decoded = static_cast<std::uint32_t>(at);
+  if (kept_values) {
+    *sample.audio.decode_budget -= kept_values->size();
+    kept_values->shrink_to_fit();
+    sample.audio.decoded = std::move(kept_values);
+  }
   if (shape.loop && file_loop) {
     // A loop to the end of the file stays one when resampling rounds its end
     // one value past the data; without resampling the file's own numbers
@@ -505,6 +530,7 @@ class AudioReader final : public SampleReader {
   ToneEntry read_tone(SampleFile& sample, std::uint8_t, std::span<std::uint8_t> buffer, Console&) const override {
     const AudioStream stream = *stream_of(sample);
     const Shape shape = shape_of(sample, stream, buffer);
+    sample.audio.decoded_lead = shape.lead;
     ToneEntry tone{0, shape.size, kNoLoop, kNoLoop, shape.rate};
     if (shape.instrument) note_left_out(sample, *shape.instrument);
     if (!shape.loop) {
@@ -549,6 +575,19 @@ class AudioReader final : public SampleReader {
       crossfading.emplace(put, sample.audio.loop->first, sample.audio.loop->second, sample.audio.crossfade);
     }
     const PcmSink sink = crossfading ? PcmSink([&](std::span<std::uint8_t> data) { (*crossfading)(data); }) : put;
+    // The values the first pass kept: the stretch it linked, as they are.
+    if (sample.audio.decoded) {
+      const auto& values = *sample.audio.decoded;
+      if (sample.audio.decoded_lead + std::uint64_t{size} > values.size()) fatal_error(ERR_AUDIO, Detail::file(sample.name));
+      const auto all = std::span<const std::uint8_t>(values).subspan(sample.audio.decoded_lead, size);
+      // (In pieces of the buffer's size, as a decode hands them on.)
+      for (std::size_t at = 0; at < all.size(); at += buffer.size()) {
+        const auto piece = all.subspan(at, std::min(buffer.size(), all.size() - at));
+        std::copy(piece.begin(), piece.end(), buffer.begin());
+        sink(buffer.first(piece.size()));
+      }
+      return;
+    }
     const AudioStream stream = *stream_of(sample);
     const AudioProcessing& processing = sample.audio.processing;
     Shape shape;
@@ -592,9 +631,14 @@ class AudioReader final : public SampleReader {
     const std::uint64_t from = end - std::min<std::uint64_t>(shape.size, kLoopFinderWindow);
     std::vector<std::uint8_t> tail;
     tail.reserve(static_cast<std::size_t>(end - from));
-    AudioDecoder audio(sample, stream, shape.scale);
-    decode_stretch(audio, buffer, from, end,
-                   [&](std::span<std::uint8_t> part) { tail.insert(tail.end(), part.begin(), part.end()); });
+    if (sample.audio.decoded && sample.audio.decoded->size() >= end) {
+      tail.assign(sample.audio.decoded->begin() + static_cast<std::ptrdiff_t>(from),
+                  sample.audio.decoded->begin() + static_cast<std::ptrdiff_t>(end));
+    } else {
+      AudioDecoder audio(sample, stream, shape.scale);
+      decode_stretch(audio, buffer, from, end,
+                     [&](std::span<std::uint8_t> part) { tail.insert(tail.end(), part.begin(), part.end()); });
+    }
     const auto found = suggest_loops(tail, tone.rate, static_cast<std::uint32_t>(from - shape.lead), 1);
     if (found.empty()) {
       sample.remarks.emplace_back(msg::kWarnNoSteadyPart);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -37,6 +38,13 @@ struct AudioRequest {
   // are crossfaded into those before its start (0: none).
   std::optional<std::pair<std::uint32_t, std::uint32_t>> loop;
   std::uint32_t crossfade = 0;
+  // The 8-bit values the first pass decoded (all of them, before any
+  // trim), kept for the second where they are the same (no dither) and the
+  // run's budget holds them, so that the file is decoded once; the budget
+  // (bytes left) is the link's.
+  std::shared_ptr<const std::vector<std::uint8_t>> decoded;
+  std::uint32_t decoded_lead = 0;  // where the linked stretch begins in them
+  std::uint64_t* decode_budget = nullptr;
 };
 
 // A sample file opened for one pass: its length and its first bytes, read
