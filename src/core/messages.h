@@ -243,6 +243,8 @@ struct Message {
     "The audio file holds several samples; only the first is linked. Samples left out: ") \
   X(kWarnPingPongLoop, "オーディオファイルのループは往復ループです。順方向のループとしてリンクします。", \
     "The audio file's loop plays back and forth; it is linked as a forward loop.") \
+  X(kWarnClipped, " 個のサンプルが最大の振幅をこえていたので、8 ビットの端の値に切り詰めました。", \
+    " samples lay beyond full scale and were clipped to it in 8 bits.") \
   X(kWarnLoopPitch, "ループの長さを整数に丸めたため、ループの音の高さが ", \
     "The loop's length is rounded to whole samples, so its pitch is off by ") \
   X(kWarnLoopPitchRate, " セントずれます。リストの再生レートを ", \

@@ -62,6 +62,9 @@ bool reads_mpeg(const Sndfile& sf) {
   return false;
 }
 
+// Full scale, and a hair over it that rounding of a value at it may give.
+constexpr double kFullScale = 1.0 + 1e-9;
+
 // The most of an MPEG file its decoder may leave unread (a tag at its end),
 // where it knows no length.
 constexpr std::uint64_t kMpegUnread = 65536;
@@ -259,6 +262,9 @@ class AudioDecoder {
         const std::size_t n = std::min(out.size(), buffer.size());
         for (std::size_t i = 0; i < n; ++i) {
           peak_ = std::max(peak_, std::abs(out[i]));
+          // Beyond full scale (a float file past 1, a resampled full-scale
+          // wave's overshoot): clipped to it in the 8-bit step.
+          if (std::abs(out[i] * scale_) > kFullScale) ++clipped_;
           // Digital silence stays silent: only values that carry signal
           // are dithered.
           const double noise = dither_ && out[i] != 0.0 ? dither.next() : 0.0;
@@ -339,6 +345,8 @@ class AudioDecoder {
   // The largest magnitude among the values decode() has handed on, before
   // the scale.
   double peak() const { return peak_; }
+  // How many values the 8-bit step clipped to full scale.
+  std::uint64_t clipped() const { return clipped_; }
 
   // The instrument the tool reads itself, or nullptr.
   const InstrumentLayout* instrument() const { return instrument_ ? &*instrument_ : nullptr; }
@@ -351,6 +359,7 @@ class AudioDecoder {
   double scale_ = 1.0;
   bool dither_ = false;
   double peak_ = 0.0;
+  std::uint64_t clipped_ = 0;
   const Sndfile* sf_ = nullptr;
   Io io_;
   SF_INFO info_{};
@@ -387,6 +396,7 @@ struct Shape {
   bool resampled = false;
   std::uint16_t rate = 0;  // the stored rate
   std::optional<InstrumentLayout> instrument;  // an instrument the tool reads itself
+  std::uint64_t clipped = 0;  // values clipped to full scale in the 8-bit step
 };
 
 // Decodes the sample as often as its processing needs to know its shape:
@@ -433,6 +443,7 @@ Shape shape_of(SampleFile& sample, const AudioStream& stream, std::span<std::uin
     }
   });
   shape.decoded = static_cast<std::uint32_t>(at);
+  shape.clipped = audio.clipped();
   if (kept_values) {
     *sample.audio.decode_budget -= kept_values->size();
     kept_values->shrink_to_fit();
@@ -531,6 +542,9 @@ class AudioReader final : public SampleReader {
     const AudioStream stream = *stream_of(sample);
     const Shape shape = shape_of(sample, stream, buffer);
     sample.audio.decoded_lead = shape.lead;
+    if (shape.clipped > 0) {
+      sample.remarks.push_back(std::to_string(shape.clipped) + std::string(msg::kWarnClipped));
+    }
     ToneEntry tone{0, shape.size, kNoLoop, kNoLoop, shape.rate};
     if (shape.instrument) note_left_out(sample, *shape.instrument);
     if (!shape.loop) {

@@ -16,7 +16,7 @@ struct SjisEntry {
   std::uint16_t code;
 };
 
-constexpr std::array<SjisEntry, 242> kTable = {{
+constexpr std::array<SjisEntry, 246> kTable = {{
     {0x2192, 0x81A8},  // →
     {0x3001, 0x8141},  // 、
     {0x3002, 0x8142},  // 。
@@ -172,6 +172,7 @@ constexpr std::array<SjisEntry, 242> kTable = {{
     {0x5C02, 0x90EA},  // 専
     {0x5C0F, 0x8FAC},  // 小
     {0x5E38, 0x8FED},  // 常
+    {0x5E45, 0x959D},  // 幅
     {0x5F0F, 0x8EAE},  // 式
     {0x5F35, 0x92A3},  // 張
     {0x5F62, 0x8C60},  // 形
@@ -183,6 +184,7 @@ constexpr std::array<SjisEntry, 242> kTable = {{
     {0x6271, 0x88B5},  // 扱
     {0x62E1, 0x8A67},  // 拡
     {0x6307, 0x8E77},  // 指
+    {0x632F, 0x9055},  // 振
     {0x63A2, 0x9254},  // 探
     {0x63DB, 0x8AB7},  // 換
     {0x6570, 0x9094},  // 数
@@ -211,6 +213,7 @@ constexpr std::array<SjisEntry, 242> kTable = {{
     {0x76F4, 0x92BC},  // 直
     {0x78BA, 0x8A6D},  // 確
     {0x7A7A, 0x8BF3},  // 空
+    {0x7AEF, 0x925B},  // 端
     {0x7BC4, 0x94CD},  // 範
     {0x7D42, 0x8F49},  // 終
     {0x7D99, 0x8C70},  // 継
@@ -226,6 +229,7 @@ constexpr std::array<SjisEntry, 242> kTable = {{
     {0x8A18, 0x8B4C},  // 記
     {0x8A2D, 0x90DD},  // 設
     {0x8A31, 0x8B96},  // 許
+    {0x8A70, 0x8B6C},  // 詰
     {0x8A8D, 0x9446},  // 認
     {0x8AAC, 0x90E0},  // 説
     {0x8AAD, 0x93C7},  // 読

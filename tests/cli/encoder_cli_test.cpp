@@ -366,7 +366,15 @@ TEST(Encoders, MpegAudioWhereTheFileSaysSo) {
     std::string console;
     const auto tone = linked(box, c.file, &console);
     ASSERT_TRUE(tone) << c.file << console;
-    EXPECT_EQ(console.find("Warning"), std::string::npos) << console;
+    // Full-scale noise decodes a hair past full scale in places: said as
+    // clipped (HAT, ONE), and nothing else is said.
+    const std::string clipped = "個のサンプルが最大の振幅をこえていたので、8 ビットの端の値に切り詰めました。";
+    const auto warning = console.find("Warning");
+    if (c.file == "HAT.mp3" || c.file == "ONE.mp3" || c.file == "LOW.Mp2") {
+      EXPECT_TRUE(warning == std::string::npos || console.find(clipped) != std::string::npos) << console;
+    } else {
+      EXPECT_EQ(warning, std::string::npos) << console;
+    }
     if (c.rate == 0) {
       EXPECT_EQ(tone->rate, 16540) << c.file;
       EXPECT_EQ(tone->size, box.read(c.file).size()) << c.file;
@@ -1072,6 +1080,18 @@ TEST(Encoders, TrimAutoloopAndResampledLoopsPinned) {
   box.write("T.LFI", "#OUT\n#T.WAV\n");
   ASSERT_EQ(box.run({"L", "T", "--trim"}, {}, {"OUT.PZI"}).status, 0);
   EXPECT_EQ(get32(box.read("OUT.PZI"), 36), 1000u);
+  // Values past full scale (a float file, a MATLAB file of doubles) are
+  // clipped in the 8-bit step, and how many is said; at full scale none is.
+  for (const int format : {SF_FORMAT_WAV | SF_FORMAT_FLOAT, SF_FORMAT_MAT5 | SF_FORMAT_DOUBLE}) {
+    box.write("LOUD.WAV", make_audio({format, 1, 8000}, {0.5, 1.5, -2.0, 0.25, -1.0, 1.0, 3.0, 0.0}));
+    box.write("L.LFI", "#OUT\n#LOUD.WAV\n");
+    const auto loud = box.run({"L", "L"}, english_environment(), {"OUT.PZI"});
+    EXPECT_EQ(loud.status, 0) << loud.out;
+    EXPECT_NE(loud.out.find("Warning:L.LFI:2: 3 samples lay beyond full scale and were clipped to it in 8 bits.:LOUD.WAV\n"),
+              std::string::npos)
+        << loud.out;
+    EXPECT_EQ(box.read("OUT.PZI").substr(kHeader), std::string("\xC0\xFF\x00\xA0\x00\xFF\xFF\x80", 8));
+  }
   // Silence throughout: --trim leaves nothing, refused as an empty sample
   // is, and the older bank stays.
   box.write("Q.WAV", make_audio16({SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 8000}, std::vector<short>(800, 0)));
