@@ -178,9 +178,12 @@ class AudioDecoder {
     io_.end = sound_end(sample.file, container, sample.length);
     io_.bw64 = sample.head.size() >= 4 && std::equal(sample.head.begin(), sample.head.begin() + 4, "BW64");
     if (container == AudioContainer::Mp4 || container_is_cut(sample.file, container, sample.length)) broken();
-    if (container == AudioContainer::Svx || container == AudioContainer::Xi) {
+    // An IRCAM file of 8-bit values, which libsndfile does not read.
+    std::optional<InstrumentLayout> ircam8;
+    if (container == AudioContainer::Ircam) ircam8 = instrument_layout(sample.file, container, sample.length);
+    if (container == AudioContainer::Svx || container == AudioContainer::Xi || ircam8) {
       // Read as their players read them, not through libsndfile.
-      instrument_ = instrument_layout(sample.file, container, sample.length);
+      instrument_ = ircam8 ? ircam8 : instrument_layout(sample.file, container, sample.length);
       if (!instrument_ || instrument_->cut) broken();
       if (instrument_->rate > 0x7FFFFFFF || instrument_->frames > 0x7FFFFFFFFFFFFFFFULL) broken();
       info_.channels = static_cast<int>(instrument_->channels);

@@ -135,9 +135,40 @@ std::optional<InstrumentLayout> xi_layout(File& file, std::uint64_t length) {
 
 }  // namespace
 
+// IRCAM: a header of 1024 bytes (its mark, the rate as a float, the
+// channels, the encoding), then the channels' values in turn. The mark's
+// type (1 and 3 VAX and MIPS, little-endian; 2 and 4 Sun and NeXT,
+// big-endian) gives the fields' byte order; encoding 1 is 8-bit signed.
+std::optional<InstrumentLayout> ircam_layout(File& file, std::uint64_t length) {
+  constexpr std::uint64_t kHeader = 1024;
+  std::array<std::uint8_t, 16> head{};
+  if (!read_whole(file, 0, head)) return std::nullopt;
+  const unsigned type = head[0] == 0x64 ? head[2] : head[1];
+  const bool little = type == 1 || type == 3;
+  const auto field = [&](std::size_t at) {
+    const auto b = std::span<const std::uint8_t>(head).subspan(at, 4);
+    return little ? get_le32(b) : get_be32(b);
+  };
+  if (field(12) != 1) return std::nullopt;  // wider values: libsndfile's
+  const std::uint32_t channels = field(8);
+  std::uint32_t bits = field(4);
+  float rate = 0;
+  std::memcpy(&rate, &bits, sizeof rate);
+  if (channels == 0 || channels > 2 || !(rate >= 1 && rate < 4.0e9F) || length < kHeader) return std::nullopt;
+  InstrumentLayout layout;
+  layout.coding = InstrumentCoding::Signed8;
+  layout.offset = kHeader;
+  layout.channels = channels;
+  layout.interleaved = true;
+  layout.frames = (length - kHeader) / channels;
+  layout.rate = static_cast<std::uint32_t>(rate + 0.5F);
+  return layout;
+}
+
 std::optional<InstrumentLayout> instrument_layout(File& file, AudioContainer container, std::uint64_t length) {
   if (container == AudioContainer::Svx) return svx_layout(file, length);
   if (container == AudioContainer::Xi) return xi_layout(file, length);
+  if (container == AudioContainer::Ircam) return ircam_layout(file, length);
   return std::nullopt;
 }
 
@@ -146,11 +177,17 @@ std::optional<std::size_t> InstrumentReader::read(std::span<double> out, std::si
   if (n == 0) return 0;
   const bool sixteen = layout_.coding == InstrumentCoding::Signed16Big || layout_.coding == InstrumentCoding::Delta16Little;
   const std::size_t width = sixteen ? 2 : 1;
-  bytes_.resize(n * width);
+  // Interleaved: one read of every channel's values in turn.
+  const std::size_t per_read = layout_.interleaved ? layout_.channels : 1;
+  bytes_.resize(n * width * per_read);
   for (unsigned c = 0; c < layout_.channels; ++c) {
-    if (!read_whole(file_, layout_.offset + c * layout_.channel_stride + done_ * width, bytes_)) return std::nullopt;
+    if (!layout_.interleaved || c == 0) {
+      const std::uint64_t at = layout_.interleaved ? layout_.offset + done_ * width * layout_.channels
+                                                   : layout_.offset + c * layout_.channel_stride + done_ * width;
+      if (!read_whole(file_, at, bytes_)) return std::nullopt;
+    }
     for (std::size_t f = 0; f < n; ++f) {
-      const std::uint8_t* b = bytes_.data() + f * width;
+      const std::uint8_t* b = bytes_.data() + (layout_.interleaved ? (f * layout_.channels + c) * width : f * width);
       double value = 0;
       switch (layout_.coding) {
         case InstrumentCoding::Signed8: value = static_cast<std::int8_t>(b[0]) / 128.0; break;

@@ -31,6 +31,7 @@ struct InstrumentLayout {
   std::uint64_t offset = 0;          // of the first channel's first value
   std::uint64_t frames = 0;          // the values of each channel
   unsigned channels = 1;             // two: the left block, then the right
+  bool interleaved = false;          // or the channels' values in turn (IRCAM)
   std::uint64_t channel_stride = 0;  // bytes from one channel's block to the next
   std::uint32_t rate = 0;
   // Start, and one past the loop's last frame. An 8SVX one-shot part and
@@ -43,9 +44,10 @@ struct InstrumentLayout {
   bool ping_pong = false;         // XI: a ping-pong loop, linked as forward
 };
 
-// The layout of an 8SVX, 16SV or XI file; nullopt for any other container
+// The layout of an 8SVX, 16SV or XI file, or of an IRCAM file of 8-bit
+// values (which libsndfile does not read); nullopt for any other container
 // and for a file whose values are not in a form above (a compressed 8SVX
-// file, an XI file without a sample).
+// file, an XI file without a sample, an IRCAM file of wider values).
 std::optional<InstrumentLayout> instrument_layout(File& file, AudioContainer container, std::uint64_t length);
 
 // The values of an instrument, in large reads, as doubles in [-1, 1).
