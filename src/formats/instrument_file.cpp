@@ -165,17 +165,43 @@ std::optional<InstrumentLayout> ircam_layout(File& file, std::uint64_t length) {
   return layout;
 }
 
+// AVR: a header of 128 bytes, big-endian: mono (0) or stereo (-1) at 12,
+// the bits at 14, signed (-1) or unsigned (0) at 16, the rate in the low 24
+// bits at 22, the frames at 26; the channels' values in turn. Only 16-bit
+// unsigned values are read here.
+std::optional<InstrumentLayout> avr_layout(File& file, std::uint64_t length) {
+  constexpr std::uint64_t kHeader = 128;
+  std::array<std::uint8_t, 30> head{};
+  if (!read_whole(file, 0, head)) return std::nullopt;
+  const auto v = std::span<const std::uint8_t>(head);
+  if (get_be16(v.subspan(14)) != 16 || get_be16(v.subspan(16)) != 0) return std::nullopt;
+  const unsigned channels = get_be16(v.subspan(12)) == 0 ? 1 : 2;
+  InstrumentLayout layout;
+  layout.coding = InstrumentCoding::Unsigned16Big;
+  layout.offset = kHeader;
+  layout.channels = channels;
+  layout.interleaved = true;
+  layout.rate = get_be32(v.subspan(22)) & 0xFFFFFF;
+  const std::uint64_t frames = get_be32(v.subspan(26));
+  layout.cut = length < kHeader || frames * 2 * channels > length - kHeader;
+  layout.frames = frames;
+  if (layout.rate == 0) return std::nullopt;
+  return layout;
+}
+
 std::optional<InstrumentLayout> instrument_layout(File& file, AudioContainer container, std::uint64_t length) {
   if (container == AudioContainer::Svx) return svx_layout(file, length);
   if (container == AudioContainer::Xi) return xi_layout(file, length);
   if (container == AudioContainer::Ircam) return ircam_layout(file, length);
+  if (container == AudioContainer::Avr) return avr_layout(file, length);
   return std::nullopt;
 }
 
 std::optional<std::size_t> InstrumentReader::read(std::span<double> out, std::size_t frames) {
   const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(frames, layout_.frames - done_));
   if (n == 0) return 0;
-  const bool sixteen = layout_.coding == InstrumentCoding::Signed16Big || layout_.coding == InstrumentCoding::Delta16Little;
+  const bool sixteen = layout_.coding == InstrumentCoding::Signed16Big || layout_.coding == InstrumentCoding::Delta16Little ||
+                       layout_.coding == InstrumentCoding::Unsigned16Big;
   const std::size_t width = sixteen ? 2 : 1;
   // Interleaved: one read of every channel's values in turn.
   const std::size_t per_read = layout_.interleaved ? layout_.channels : 1;
@@ -192,6 +218,7 @@ std::optional<std::size_t> InstrumentReader::read(std::span<double> out, std::si
       switch (layout_.coding) {
         case InstrumentCoding::Signed8: value = static_cast<std::int8_t>(b[0]) / 128.0; break;
         case InstrumentCoding::Signed16Big: value = static_cast<std::int16_t>(b[0] << 8 | b[1]) / 32768.0; break;
+        case InstrumentCoding::Unsigned16Big: value = ((b[0] << 8 | b[1]) - 32768) / 32768.0; break;
         case InstrumentCoding::Delta8:
           previous_ = static_cast<std::int8_t>(static_cast<std::uint8_t>(previous_ + static_cast<std::int8_t>(b[0])));
           value = previous_ / 128.0;

@@ -21,6 +21,7 @@ class File;
 enum class InstrumentCoding {
   Signed8,        // 8SVX
   Signed16Big,    // 16SV
+  Unsigned16Big,  // AVR of 16-bit unsigned values
   Delta8,         // XI, 8-bit: each byte the difference to the value before
   Delta16Little,  // XI, 16-bit: each little-endian word the difference
 };
@@ -45,7 +46,8 @@ struct InstrumentLayout {
 };
 
 // The layout of an 8SVX, 16SV or XI file, or of an IRCAM file of 8-bit
-// values (which libsndfile does not read); nullopt for any other container
+// values or an AVR file of 16-bit unsigned ones (which libsndfile does not
+// read); nullopt for any other container
 // and for a file whose values are not in a form above (a compressed 8SVX
 // file, an XI file without a sample, an IRCAM file of wider values).
 std::optional<InstrumentLayout> instrument_layout(File& file, AudioContainer container, std::uint64_t length);

@@ -551,7 +551,8 @@ TEST(Encoders, FormatsOfTheTrackerEra) {
                           "sox SRC.WAV -b 8 -t voc A.VOC && sox SRC.WAV -b 8 -t 8svx A.8SVX && "
                           "sox SRC.WAV -b 16 -t sf A.SF && sox SRC.WAV -b 8 -t nist A.NIST && "
                           "sox SRC.WAV -b 8 -t paf A.PAF && sox SRC.WAV -b 8 -t avr A.AVR && "
-                          "sox SRC.WAV -b 8 -e signed-integer -t ircam A.IRC")
+                          "sox SRC.WAV -b 8 -e signed-integer -t ircam A.IRC && "
+                          "sox SRC.WAV -b 16 -e unsigned-integer -t avr U.AVR")
                 .status,
             0);
   const auto source = linked(box, "SRC.WAV");
@@ -565,8 +566,8 @@ TEST(Encoders, FormatsOfTheTrackerEra) {
   // VOC stores a time constant: 22050 Hz comes back as 1000000 / 45.
   for (const auto& c : std::vector<Case>{{"A.VOC", 22222}, {"A.8SVX", 22050}, {"A.SF", 22050}, {"A.NIST", 22050},
                                           {"A.PAF", 22050}, {"A.AVR", 22050},
-                                          // 8-bit IRCAM, which libsndfile does not read
-                                          {"A.IRC", 22050}}) {
+                                          // 8-bit IRCAM and 16-bit unsigned AVR, which libsndfile does not read
+                                          {"A.IRC", 22050}, {"U.AVR", 22050}}) {
     std::string console;
     const auto tone = linked(box, c.file, &console);
     ASSERT_TRUE(tone) << c.file << console;
