@@ -270,11 +270,11 @@
   // square of `duty` (0 to 1, the part high), a triangle, a saw, a sine,
   // noise from `seed`, or the sum of `harmonics` (up to 16 levels, the
   // first the fundamental's), scaled to its peak.
-  function makeWave(spec) {
-    const length = Math.max(1, Math.min(MAX_WAVE, Math.floor(spec.length) || 0));
-    const level = Math.max(0, Math.min(1, spec.level === undefined ? 1 : spec.level));
+  function makeWave(recipe) {
+    const length = Math.max(1, Math.min(MAX_WAVE, Math.floor(recipe.length) || 0));
+    const level = Math.max(0, Math.min(1, recipe.level === undefined ? 1 : recipe.level));
     const values = new Float64Array(length);
-    let seed = (spec.seed >>> 0) || 1;
+    let seed = (recipe.seed >>> 0) || 1;
     const random = () => {
       // xorshift32: the same noise for the same seed, everywhere.
       seed ^= seed << 13; seed >>>= 0;
@@ -282,10 +282,10 @@
       seed ^= seed << 5; seed >>>= 0;
       return seed / 4294967296;
     };
-    const duty = spec.duty === undefined ? 0.5 : Math.max(0, Math.min(1, spec.duty));
+    const duty = recipe.duty === undefined ? 0.5 : Math.max(0, Math.min(1, recipe.duty));
     for (let i = 0; i < length; i++) {
       const p = i / length;
-      switch (spec.shape) {
+      switch (recipe.shape) {
         case "square": values[i] = i < Math.round(duty * length) ? 1 : -1; break;
         case "triangle": values[i] = p < 0.25 ? 4 * p : p < 0.75 ? 2 - 4 * p : 4 * p - 4; break;
         case "saw": values[i] = length === 1 ? 0 : 1 - (2 * i) / (length - 1); break;
@@ -293,14 +293,14 @@
         case "noise": values[i] = 2 * random() - 1; break;
         case "harmonics": {
           let sum = 0;
-          (spec.harmonics || []).slice(0, 16).forEach((a, k) => { sum += (Number(a) || 0) * Math.sin(2 * Math.PI * (k + 1) * p); });
+          (recipe.harmonics || []).slice(0, 16).forEach((a, k) => { sum += (Number(a) || 0) * Math.sin(2 * Math.PI * (k + 1) * p); });
           values[i] = sum;
           break;
         }
         default: values[i] = 0;
       }
     }
-    if (spec.shape === "harmonics") {
+    if (recipe.shape === "harmonics") {
       let peak = 0;
       for (const v of values) peak = Math.max(peak, Math.abs(v));
       if (peak > 0) for (let i = 0; i < length; i++) values[i] /= peak;

@@ -116,10 +116,10 @@
     const [note, ...noteParts] = field("note", "Note (MIDI, 60 is C4)", { type: "number", min: "0", max: "127", step: "1", value: "69" });
     const [rate, ...rateParts] = field("rate", "or rate (Hz)", { type: "number", min: "1", max: "65535", step: "1", value: "" });
     const said = el("p", { class: "dim", id: id("said"), role: "status" });
-    const spec = () => ({ shape: shape.value, length: Number(length.value), duty: Number(duty.value) / 100,
+    const recipe = () => ({ shape: shape.value, length: Number(length.value), duty: Number(duty.value) / 100,
       level: Number(level.value) / 100, seed: Number(seed.value), harmonics: harmonics.value.split(/[ ,;]+/).filter(Boolean).map(Number) });
     const made = () => {
-      const pcm = K.makeWave(spec());
+      const pcm = K.makeWave(recipe());
       const typed = Math.floor(Number(rate.value));
       const fromNote = K.rateForNote(Number(note.value), pcm.length);
       const hz = typed >= 1 && typed <= 65535 ? typed : fromNote.rate;

@@ -420,14 +420,14 @@ TEST(Commit, TargetsThatAreNotPlainFiles) {
   EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
-// The environment that makes korvex's system calls fail as `spec` says
+// The environment that makes korvex's system calls fail as `calls` says
 // (tests/support/fail_calls.cpp).
-Env failing(const std::string& spec) {
+Env failing(const std::string& calls) {
   std::string asan = std::getenv("ASAN_OPTIONS") != nullptr ? std::getenv("ASAN_OPTIONS") : "";
   // (The failing calls are loaded before a sanitizer's runtime.)
   if (!asan.empty()) asan += ':';
   asan += "verify_asan_link_order=0";
-  return {{"LD_PRELOAD", KORVEX_FAIL_CALLS}, {"KORVEX_TEST_FAIL", spec}, {"ASAN_OPTIONS", asan}};
+  return {{"LD_PRELOAD", KORVEX_FAIL_CALLS}, {"KORVEX_TEST_FAIL", calls}, {"ASAN_OPTIONS", asan}};
 }
 
 // A flush that fails is a failed write, with its reason: the older file
@@ -436,7 +436,7 @@ Env failing(const std::string& spec) {
 TEST(Commit, FailedFlushesAndAclReads) {
   struct Case {
     const char* what;
-    const char* spec;
+    const char* calls;
     const char* error;
     const char* reason;
     bool replaced;  // the new file is in place
@@ -452,7 +452,7 @@ TEST(Commit, FailedFlushesAndAclReads) {
     Sandbox box;
     box.write("B.PZI", pzi_bank({{0, {0, 3, NL, NL, 8000}}}, "abc"));
     box.write("TEMP_000.PC8", "older");
-    const auto r = box.run({"U", "B"}, failing(c.spec), {"TEMP_000.PC8"});
+    const auto r = box.run({"U", "B"}, failing(c.calls), {"TEMP_000.PC8"});
     expect_console(r, banner() + open_line("B.PZI") + create_line("TEMP_000.PC8") + error_line(c.error, "TEMP_000.PC8") +
                           reason_line(c.reason), 1);
     EXPECT_EQ(box.read("TEMP_000.PC8"), c.replaced ? flipped("abc") : "older") << c.what;

@@ -268,7 +268,7 @@ test("a crossfade's gains and clamp are the program's", () => {
 });
 
 test("waves made as single cycles, at the rate of their note", () => {
-  const wave = (spec) => Array.from(K.makeWave(spec));
+  const wave = (recipe) => Array.from(K.makeWave(recipe));
   const cases = [
     [{ shape: "square", length: 8, duty: 0.25 }, [255, 255, 1, 1, 1, 1, 1, 1]],
     [{ shape: "square", length: 4 }, [255, 255, 1, 1]],
@@ -279,7 +279,7 @@ test("waves made as single cycles, at the rate of their note", () => {
     [{ shape: "square", length: 1 }, [255]],
     [{ shape: "square", length: 0 }, [255]],
   ];
-  for (const [spec, values] of cases) assert.deepEqual(wave(spec), values, JSON.stringify(spec));
+  for (const [recipe, values] of cases) assert.deepEqual(wave(recipe), values, JSON.stringify(recipe));
   assert.equal(K.makeWave({ shape: "sine", length: 99999 }).length, 4096);
   // Seeded noise: the same for the same seed, another for another.
   assert.deepEqual(wave({ shape: "noise", length: 16, seed: 7 }), wave({ shape: "noise", length: 16, seed: 7 }));

@@ -19,10 +19,10 @@ int counts[kCalls] = {};
 // The errno this call is to fail with, or 0.
 int failure(Call call) {
   const int count = ++counts[call];
-  const char* spec = std::getenv("KORVEX_TEST_FAIL");
-  if (spec == nullptr) return 0;
+  const char* calls = std::getenv("KORVEX_TEST_FAIL");
+  if (calls == nullptr) return 0;
   const std::size_t name_length = std::strlen(kNames[call]);
-  for (const char* at = spec; *at != '\0';) {
+  for (const char* at = calls; *at != '\0';) {
     if (std::strncmp(at, kNames[call], name_length) == 0 && at[name_length] == '=') {
       char* end = nullptr;
       const long code = std::strtol(at + name_length + 1, &end, 10);
