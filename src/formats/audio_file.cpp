@@ -178,15 +178,14 @@ class AudioDecoder {
     io_.end = sound_end(sample.file, container, sample.length);
     io_.bw64 = sample.head.size() >= 4 && std::equal(sample.head.begin(), sample.head.begin() + 4, "BW64");
     if (container == AudioContainer::Mp4 || container_is_cut(sample.file, container, sample.length)) broken();
-    // An IRCAM file of 8-bit values or an AVR of 16-bit unsigned ones,
-    // which libsndfile does not read.
-    std::optional<InstrumentLayout> ircam8;
-    if (container == AudioContainer::Ircam || container == AudioContainer::Avr) {
-      ircam8 = instrument_layout(sample.file, container, sample.length);
+    // 8SVX and XI, and the IRCAM and AVR files libsndfile does not read
+    // (8-bit IRCAM, 16-bit unsigned AVR), are read as their players read
+    // them, not through libsndfile.
+    const bool own = container == AudioContainer::Svx || container == AudioContainer::Xi;
+    if (own || container == AudioContainer::Ircam || container == AudioContainer::Avr) {
+      instrument_ = instrument_layout(sample.file, container, sample.length);
     }
-    if (container == AudioContainer::Svx || container == AudioContainer::Xi || ircam8) {
-      // Read as their players read them, not through libsndfile.
-      instrument_ = ircam8 ? ircam8 : instrument_layout(sample.file, container, sample.length);
+    if (own || instrument_) {
       if (!instrument_ || instrument_->cut) broken();
       if (instrument_->rate > 0x7FFFFFFF || instrument_->frames > 0x7FFFFFFFFFFFFFFFULL) broken();
       info_.channels = static_cast<int>(instrument_->channels);

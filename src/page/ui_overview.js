@@ -3,8 +3,6 @@
 // (See ui_tones.js.)
   let route = () => {};
   function build() {
-    document.getElementById("summary").textContent = tones.length + (tones.length === 1 ? " tone, " : " tones, ") +
-      K.formatSize(facts.dataSize) + " of data";
     const controls = document.getElementById("controls");
     controls.append(
       el("button", { type: "button", id: "stop-all", onclick: stopAll }, "Stop all"),

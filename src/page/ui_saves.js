@@ -17,19 +17,19 @@
   // What Save bank will carry: the tones whose loop moved or whose samples
   // changed.
   function markEdited() {
-    const edits = [];
+    const edits = [];  // [tone number, what]
     for (const t of tones) {
       if (t.made) {
-        edits.push("tone " + t.number + " (new)");
+        edits.push([t.number, "new"]);
         continue;
       }
       const moved = t.loopStart !== facts.slots[t.number][2] || t.loopEnd !== facts.slots[t.number][3];
       const what = [moved ? "loop" : null, t.replaced ? "a new wave" : t.samplesEdited ? "samples" : null].filter(Boolean);
-      if (what.length > 0) edits.push("tone " + t.number + " (" + what.join(", ") + ")");
+      if (what.length > 0) edits.push([t.number, what.join(", ")]);
     }
-    for (const t of removedTones) if (!t.made) edits.push("tone " + t.number + " (removed)");
-    edits.sort((a, b) => Number(a.split(" ")[1].replace(/\D.*/, "")) - Number(b.split(" ")[1].replace(/\D.*/, "")));
-    document.getElementById("edited").textContent = edits.length === 0 ? "No loop edited yet." : "Edited: " + edits.join(", ") + ".";
+    for (const t of removedTones) if (!t.made) edits.push([t.number, "removed"]);
+    edits.sort((a, b) => a[0] - b[0]);
+    document.getElementById("edited").textContent = edits.length === 0 ? "No loop edited yet." : "Edited: " + edits.map(([n, what]) => "tone " + n + " (" + what + ")").join(", ") + ".";
     const save = document.getElementById("save-tones");
     if (save) save.disabled = tones.every((t) => !t.made && !t.replaced && !t.samplesEdited);
   }
